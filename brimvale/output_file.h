@@ -1,0 +1,24 @@
+// The file that the CSV goes to, as the run sees it. Platform code opens it (posix_file.cpp,
+// win32_file.cpp); tests put their own behind it to make writes fail or come back short.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace brimvale {
+
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;  // closes the file; a failure to close is not reported
+  // How many bytes the system took, or the failure text: "write <path>: <system text>".
+  virtual std::expected<std::size_t, std::string> write(std::string_view bytes) = 0;
+};
+
+// Creates or truncates `path` for reading and writing, shared with other readers and writers.
+// Failure text: "open <path>: <system text>", or "open <path>: is a directory".
+std::expected<std::unique_ptr<OutputFile>, std::string> createOutputFile(const std::string& path);
+
+}  // namespace brimvale

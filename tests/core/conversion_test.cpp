@@ -1,0 +1,266 @@
+#include "brimvale/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "memory_file.h"
+#include "scripted_table.h"
+
+using namespace brimvale;
+using namespace testing_support;
+
+namespace {
+
+const std::string header =
+    "ACCOUNT,BALANCE,BONUS,GROUP,FIRST NAME,LAST NAME,EXPIRE DATE,POINTS,PHONE,COMMENTS,"
+    "BIRTHDAY,EMAIL,ID NUMBER,SEX,ADDRESS,CENTER NAME\n";
+
+struct ConversionRun {
+  TableLog tableLog;
+  MemoryFileLog fileLog;
+  std::vector<std::string> events;
+  std::string createdPath;
+  Result<std::size_t> result = 0;
+};
+
+// Runs the conversion over scripted rows and a file in memory.
+void convert(ConversionRun& run, std::vector<Row> rows, int failWriteAt = -1, int failEOFAt = -1,
+             int failMoveAt = -1) {
+  run.tableLog.shared = &run.events;
+  ConversionPlatform platform;
+  platform.openAccounts = [&](const std::string&) -> Result<std::unique_ptr<AccountTable>> {
+    auto table = std::make_unique<ScriptedTable>(rows, run.tableLog);
+    table->failEOFAt = failEOFAt;
+    table->failMoveAt = failMoveAt;
+    return table;
+  };
+  platform.createFile = [&](const std::string& path)
+      -> std::expected<std::unique_ptr<OutputFile>, std::string> {
+    run.createdPath = path;
+    struct LoggedFile final : OutputFile {
+      LoggedFile(MemoryFileLog& log, int failAt, std::vector<std::string>& events)
+          : inner(log, failAt), events(events) {}
+      ~LoggedFile() override { events.push_back("file closed"); }
+      std::expected<std::size_t, std::string> write(std::string_view bytes) override {
+        return inner.write(bytes);
+      }
+      MemoryFile inner;
+      std::vector<std::string>& events;
+    };
+    return std::make_unique<LoggedFile>(run.fileLog, failWriteAt, run.events);
+  };
+  platform.outputPath = [](std::string_view path) { return outputPathFor(path, PathStyle::windows); };
+  run.result = convertAccounts(R"(C:\Shop\data.mdb)", platform);
+}
+
+const std::vector<Row> workedExample = {
+    {{"Username", "user042"}, {"LeftCash", "15.5"}, {"AccountGroup", "Member"},
+     {"FirstName", "Pat"}, {"LastName", "Doe"}, {"CollectPoints", "120"},
+     {"Mobile", "(555) 0100"}, {"Comment", "says \"hi\""}, {"Gender", "M"},
+     {"Address", "12 Main St"}, {"City", "Springfield"}},
+    {{"Username", " guest"}, {"LeftCash", "0"}, {"Points", "0"}, {"CollectPoints", "77"},
+     {"Comment", "line1\r\nline2"}},
+};
+
+TEST(Conversion, WorkedExampleByteForByte) {
+  ConversionRun run;
+  convert(run, workedExample);
+  ASSERT_TRUE(run.result) << run.result.error().message;
+  EXPECT_EQ(*run.result, 2u);
+  EXPECT_EQ(run.createdPath, R"(C:\Shop\brimvale.csv)");
+  EXPECT_EQ(run.fileLog.bytes,
+            "\xEF\xBB\xBF" + header +
+                "user042,15.5,,Member,Pat,Doe,,120,(555) 0100,\"says \"\"hi\"\"\",,,,M,"
+                "\"12 Main St,Springfield\",\n"
+                "\" guest\",0,,,,,,0,,\"line1\r\nline2\",,,,,,\n");
+  // The mark goes to the file on its own, then the buffer once at the end.
+  EXPECT_EQ(run.fileLog.writes.front(), 3u);
+  EXPECT_EQ(run.fileLog.writes.size(), 2u);
+}
+
+TEST(Conversion, FetchOrderAndFallbacks) {
+  ConversionRun run;
+  convert(run, workedExample);
+  const std::vector<std::string> first(run.tableLog.calls.begin(),
+                                       run.tableLog.calls.begin() + 19);
+  EXPECT_EQ(first, (std::vector<std::string>{
+                       "isEOF", "fieldText Username", "fieldText LeftCash",
+                       "fieldText AccountGroup", "fieldText FirstName", "fieldText LastName",
+                       "fieldText Expires", "fieldText Points", "fieldText CollectPoints",
+                       "fieldText Phone", "fieldText Mobile", "fieldText Comment",
+                       "fieldText Birthday", "fieldText Email", "fieldText Gender",
+                       "fieldText Address", "fieldText City", "fieldText Country", "moveNext"}));
+  // "0" and a single space are present values: their fallbacks are not fetched.
+  ConversionRun second;
+  convert(second, {{{"Points", "0"}, {"Phone", " "}}});
+  const auto& calls = second.tableLog.calls;
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "fieldText CollectPoints"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "fieldText Mobile"), 0);
+}
+
+TEST(Conversion, AddressJoin) {
+  const struct {
+    Row row;
+    const char* cell;
+  } cases[] = {
+      {{}, ""},
+      {{{"Country", "NZ"}}, "NZ"},
+      {{{"City", "Oslo"}, {"Country", "NO"}}, "\"Oslo,NO\""},
+      {{{"Address", "1, Main"}, {"City", "X"}, {"Country", "Y"}}, "\"1, Main,X,Y\""},
+      {{{"Address", " a "}, {"Country", "b"}}, "\" a ,b\""},
+  };
+  for (const auto& c : cases) {
+    ConversionRun run;
+    convert(run, {c.row});
+    EXPECT_EQ(run.fileLog.bytes, "\xEF\xBB\xBF" + header + ",,,,,,,,,,,,,," + c.cell + ",\n");
+  }
+}
+
+TEST(Conversion, EmptyTableIs135Bytes) {
+  ConversionRun run;
+  convert(run, {});
+  ASSERT_TRUE(run.result);
+  EXPECT_EQ(*run.result, 0u);
+  EXPECT_EQ(run.fileLog.bytes.size(), 135u);
+  EXPECT_EQ(run.tableLog.calls, (std::vector<std::string>{"isEOF", "teardown"}));
+}
+
+TEST(Conversion, TableWithoutNamedColumnsGivesFifteenCommas) {
+  ConversionRun run;
+  convert(run, {{{"username", "x"}}, {{"Other", "y"}}});
+  EXPECT_EQ(run.fileLog.bytes, "\xEF\xBB\xBF" + header + std::string(15, ',') + "\n" +
+                                   std::string(15, ',') + "\n");
+}
+
+TEST(Conversion, FileIsClosedBeforeTheReaderIsTornDown) {
+  ConversionRun run;
+  convert(run, workedExample);
+  EXPECT_EQ(run.events, (std::vector<std::string>{"file closed", "teardown"}));
+}
+
+std::vector<Row> bigRows(int count) {
+  return std::vector<Row>(count, Row{{"Username", std::string(1500, 'u')}});
+}
+
+TEST(Conversion, WriteFailures) {
+  const struct {
+    const char* name;
+    std::vector<Row> rows;
+    int failWriteAt;
+    std::string message;
+    std::size_t rowsRead;  // how many records were asked for their texts
+    std::size_t bytesKept;
+  } cases[] = {
+      {"mark", {}, 0, "failed to write CSV header: write out.csv: disk full", 0, 0},
+      // A header that fails can only show at the final write when it fits in the buffer;
+      // an output above 4096 bytes fails at the record during which a buffer write fails.
+      {"final flush", workedExample, 1, "failed to write CSV data: write out.csv: disk full", 2,
+       3},
+      {"during a record", bigRows(10), 1, "failed to write CSV data: write out.csv: disk full",
+       3, 3},
+      {"later record", bigRows(10), 2, "failed to write CSV data: write out.csv: disk full", 6,
+       3 + 4096},
+  };
+  for (const auto& c : cases) {
+    ConversionRun run;
+    convert(run, c.rows, c.failWriteAt);
+    ASSERT_FALSE(run.result) << c.name;
+    EXPECT_EQ(run.result.error().message, c.message) << c.name;
+    const auto& calls = run.tableLog.calls;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "fieldText Username")),
+              c.rowsRead)
+        << c.name;
+    EXPECT_EQ(run.fileLog.bytes.size(), c.bytesKept) << c.name;
+    EXPECT_EQ(run.events, (std::vector<std::string>{"file closed", "teardown"})) << c.name;
+  }
+}
+
+
+TEST(Conversion, ReaderFailuresEndTheLoop) {
+  ConversionRun eof;
+  convert(eof, workedExample, -1, /*failEOFAt=*/1);
+  ASSERT_FALSE(eof.result);
+  EXPECT_EQ(eof.result.error().message, "failed to read Accounts table: EOF read failed");
+
+  ConversionRun move;
+  convert(move, workedExample, -1, -1, /*failMoveAt=*/0);
+  ASSERT_FALSE(move.result);
+  EXPECT_EQ(move.result.error().message, "failed to read Accounts table: MoveNext failed");
+  EXPECT_EQ(std::count(move.tableLog.calls.begin(), move.tableLog.calls.end(), "isEOF"), 1);
+}
+
+// On the real file system: a reader that cannot open leaves an existing file alone, a
+// directory in the way and a missing directory give the open's own text.
+class ConversionOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("access2csv-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  Result<std::size_t> convertWith(AccountTableOpener opener) {
+    ConversionPlatform platform;
+    platform.openAccounts = std::move(opener);
+    return convertAccounts((dir / "shop.mdb").string(), platform);
+  }
+
+  static std::string read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  std::filesystem::path dir;
+  TableLog log;
+};
+
+TEST_F(ConversionOnDisk, ReaderFailureLeavesAnExistingFileUntouched) {
+  std::ofstream(dir / "brimvale.csv") << "old content";
+  const auto result = convertWith([](const std::string&) -> Result<std::unique_ptr<AccountTable>> {
+    return fail("failed to open database file.");
+  });
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "failed to open database file.");
+  EXPECT_EQ(read(dir / "brimvale.csv"), "old content");
+}
+
+TEST_F(ConversionOnDisk, ReplacesAnExistingFile) {
+  std::ofstream(dir / "brimvale.csv") << std::string(5000, 'o');
+  const auto result = convertWith([&](const std::string&) -> Result<std::unique_ptr<AccountTable>> {
+    return std::make_unique<ScriptedTable>(std::vector<Row>{}, log);
+  });
+  ASSERT_TRUE(result);
+  EXPECT_EQ(read(dir / "brimvale.csv"), "\xEF\xBB\xBF" + header);
+}
+
+TEST_F(ConversionOnDisk, OpenFailuresNameThePath) {
+  std::filesystem::create_directory(dir / "brimvale.csv");
+  const auto opener = [&](const std::string&) -> Result<std::unique_ptr<AccountTable>> {
+    return std::make_unique<ScriptedTable>(std::vector<Row>{}, log);
+  };
+  const auto result = convertWith(opener);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message,
+            "failed to create CSV file: open " + outputPathFor((dir / "shop.mdb").string()) +
+                ": is a directory");
+  EXPECT_EQ(log.calls.back(), "teardown");
+
+  ConversionPlatform platform;
+  platform.openAccounts = opener;
+  const auto missing = convertAccounts((dir / "nowhere" / "shop.mdb").string(), platform);
+  ASSERT_FALSE(missing);
+  const std::string prefix =
+      "failed to create CSV file: open " + outputPathFor((dir / "nowhere" / "x").string()) + ": ";
+  EXPECT_EQ(missing.error().message.substr(0, prefix.size()), prefix);
+  EXPECT_GT(missing.error().message.size(), prefix.size());
+}
+
+}  // namespace

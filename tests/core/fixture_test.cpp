@@ -1,0 +1,40 @@
+// Every fixture's typed values, run through the whole core, give its expected file byte for byte.
+#include <gtest/gtest.h>
+
+#include "brimvale/conversion.h"
+#include "json_table.h"
+#include "memory_file.h"
+
+using namespace brimvale;
+using namespace testing_support;
+
+namespace {
+
+class FixtureValues : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FixtureValues, ReproduceTheExpectedFile) {
+  const std::string base = std::string(TEST_DATA_DIR) + "/" + GetParam();
+  MemoryFileLog log;
+  ConversionPlatform platform;
+  platform.openAccounts = [](const std::string& path) { return openJsonTable(path + ".json"); };
+  platform.createFile = [&](const std::string&)
+      -> std::expected<std::unique_ptr<OutputFile>, std::string> {
+    return std::make_unique<MemoryFile>(log);
+  };
+  const auto result = convertAccounts(base, platform);
+  ASSERT_TRUE(result) << result.error().message;
+  const std::string expected = readFileBytes(base + ".expected.csv");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(log.bytes, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, FixtureValues,
+                         ::testing::Values("accounts.mdb", "accounts.accdb", "empty.mdb",
+                                           "lowercase.accdb", "types.accdb", "bigint.accdb"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+}  // namespace

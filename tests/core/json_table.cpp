@@ -1,0 +1,137 @@
+#include "json_table.h"
+
+#include <algorithm>
+#include <bit>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <unordered_map>
+
+#include "brimvale/utf16.h"
+#include "brimvale/variant.h"
+#include "brimvale/variant_text.h"
+
+namespace testing_support {
+namespace {
+
+using brimvale::Variant;
+using nlohmann::json;
+namespace vt = brimvale::vt;
+
+std::u16string codePointsToUtf16(const json& points) {
+  std::u16string text;
+  for (const auto& point : points) {
+    const auto cp = point.get<std::uint32_t>();
+    if (cp >= 0x10000) {
+      text += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      text += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      text += static_cast<char16_t>(cp);
+    }
+  }
+  return text;
+}
+
+// Integers beyond 64 bits arrive as strings (see quoteBigIntegers).
+__int128 bigInteger(const json& value) {
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  const std::string digits = value.get<std::string>();
+  __int128 result = 0;
+  for (const char c : digits) {
+    if (c != '-') result = result * 10 + (c - '0');
+  }
+  return digits[0] == '-' ? -result : result;
+}
+
+std::uint64_t hexBits(const json& value) {
+  return std::stoull(value.get<std::string>(), nullptr, 16);
+}
+
+// nlohmann reads integers above 64 bits as doubles; keep them exact by quoting long ones.
+std::string quoteBigIntegers(const std::string& text) {
+  static const std::regex longNumber(R"(([\[,]\s*)(-?\d{19,})(?=\s*[,\]]))");
+  return std::regex_replace(text, longNumber, "$1\"$2\"");
+}
+
+class JsonTable final : public brimvale::AccountTable {
+ public:
+  explicit JsonTable(json description) : description_(std::move(description)) {
+    const auto& columns = description_["columns"];
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      index_[columns[i]["name"].get<std::string>()] = i;  // a later duplicate wins
+    }
+  }
+
+  std::string fieldText(std::string_view name) override {
+    const auto position = index_.find(std::string(name));
+    if (position == index_.end()) return {};
+    const json& column = description_["columns"][position->second];
+    const json& value = description_["rows"][row_][position->second];
+    std::u16string storage;
+    return brimvale::variantText(variantOf(column, value, storage));
+  }
+
+  brimvale::Result<bool> isEOF() override { return row_ >= description_["rows"].size(); }
+  brimvale::Result<void> moveNext() override {
+    ++row_;
+    return {};
+  }
+
+ private:
+  static Variant variantOf(const json& column, const json& value, std::u16string& storage) {
+    const std::string type = column["type"].get<std::string>();
+    if (type == "BOOLEAN") return brimvale::booleanVariant(value.is_boolean() && value.get<bool>());
+    if (value.is_null()) return brimvale::nullVariant();
+    if (type == "TEXT" || type == "MEMO") {
+      storage = codePointsToUtf16(value);
+      return brimvale::textVariant(storage);
+    }
+    if (type == "GUID") {
+      std::string guid = value.get<std::string>();
+      std::transform(guid.begin(), guid.end(), guid.begin(), ::toupper);
+      storage = brimvale::utf8ToUtf16(guid);
+      return brimvale::textVariant(storage);
+    }
+    if (type == "BYTE") return brimvale::integerVariant(vt::ui1, value.get<std::int64_t>());
+    if (type == "INT") return brimvale::integerVariant(vt::i2, value.get<std::int64_t>());
+    if (type == "LONG") return brimvale::integerVariant(vt::i4, value.get<std::int64_t>());
+    if (type == "BIG_INT") return brimvale::integerVariant(vt::i8, static_cast<std::int64_t>(bigInteger(value)));
+    if (type == "MONEY") return brimvale::currencyVariant(static_cast<std::int64_t>(bigInteger(value)));
+    if (type == "FLOAT") return Variant{.vt = vt::r4, .bits = hexBits(value)};
+    if (type == "DOUBLE") return Variant{.vt = vt::r8, .bits = hexBits(value)};
+    if (type == "SHORT_DATE_TIME") return Variant{.vt = vt::date, .bits = hexBits(value)};
+    if (type == "NUMERIC") {
+      const __int128 unscaled = bigInteger(value);
+      const auto magnitude = static_cast<unsigned __int128>(unscaled < 0 ? -unscaled : unscaled);
+      return Variant{.vt = vt::decimal,
+                     .bits = static_cast<std::uint64_t>(magnitude),
+                     .decimalHigh = static_cast<std::uint32_t>(magnitude >> 64),
+                     .decimalScale = static_cast<std::uint8_t>(column.value("scale", 0)),
+                     .decimalNegative = unscaled < 0};
+    }
+    return Variant{.vt = vt::array | vt::ui1};  // BINARY, OLE
+  }
+
+  json description_;
+  std::unordered_map<std::string, std::size_t> index_;
+  std::size_t row_ = 0;
+};
+
+}  // namespace
+
+std::string readFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+brimvale::Result<std::unique_ptr<brimvale::AccountTable>> openJsonTable(const std::string& path) {
+  const std::string text = readFileBytes(path);
+  if (text.empty()) return brimvale::fail("cannot read " + path);
+  return std::make_unique<JsonTable>(json::parse(quoteBigIntegers(text)));
+}
+
+}  // namespace testing_support

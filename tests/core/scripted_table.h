@@ -1,0 +1,57 @@
+// An Accounts table given as field texts, that logs what the run asks of it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "brimvale/account_table.h"
+
+namespace testing_support {
+
+using Row = std::map<std::string, std::string>;
+
+struct TableLog {
+  std::vector<std::string> calls;  // "fieldText Username", "isEOF", "moveNext", "teardown"
+  std::vector<std::string>* shared = nullptr;  // also logs "teardown" into a common event list
+};
+
+class ScriptedTable final : public brimvale::AccountTable {
+ public:
+  ScriptedTable(std::vector<Row> rows, TableLog& log) : rows_(std::move(rows)), log_(log) {}
+  ~ScriptedTable() override {
+    log_.calls.push_back("teardown");
+    if (log_.shared) log_.shared->push_back("teardown");
+  }
+
+  std::string fieldText(std::string_view name) override {
+    log_.calls.push_back("fieldText " + std::string(name));
+    const auto field = rows_.at(current_).find(std::string(name));
+    return field == rows_[current_].end() ? std::string() : field->second;
+  }
+  brimvale::Result<bool> isEOF() override {
+    log_.calls.push_back("isEOF");
+    if (failEOFAt >= 0 && current_ >= static_cast<std::size_t>(failEOFAt)) {
+      return brimvale::fail("EOF read failed");
+    }
+    return current_ >= rows_.size();
+  }
+  brimvale::Result<void> moveNext() override {
+    log_.calls.push_back("moveNext");
+    if (failMoveAt >= 0 && current_ >= static_cast<std::size_t>(failMoveAt)) {
+      return brimvale::fail("MoveNext failed");
+    }
+    ++current_;
+    return {};
+  }
+
+  int failEOFAt = -1;
+  int failMoveAt = -1;
+
+ private:
+  std::vector<Row> rows_;
+  std::size_t current_ = 0;
+  TableLog& log_;
+};
+
+}  // namespace testing_support
