@@ -18,7 +18,8 @@ std::string addressJoin(AccountTable& table) {
   return joined;
 }
 
-std::expected<void, std::string> writeCells(CsvWriter& csv, const std::array<std::string, 16>& cells) {
+std::expected<void, std::string> writeCells(CsvWriter& csv,
+                                            const std::array<std::string, 16>& cells) {
   std::array<std::string_view, 16> views;
   for (std::size_t i = 0; i < cells.size(); ++i) views[i] = cells[i];
   return csv.writeRecord(views);
@@ -75,7 +76,8 @@ Result<std::size_t> convertAccounts(const std::string& databasePath,
   std::size_t records = 0;
   for (;;) {
     const auto atEnd = (*table)->isEOF();
-    if (!atEnd) return std::unexpected(wrapError("failed to read Accounts table", atEnd.error().message));
+    if (!atEnd)
+      return std::unexpected(wrapError("failed to read Accounts table", atEnd.error().message));
     if (*atEnd) break;
     if (auto row = writeCells(csv, recordCells(**table)); !row) {
       return std::unexpected(wrapError("failed to write CSV data", row.error()));

@@ -17,9 +17,9 @@
 namespace brimvale {
 
 inline constexpr std::string_view csvHeader[] = {
-    "ACCOUNT",     "BALANCE",  "BONUS",    "GROUP",     "FIRST NAME", "LAST NAME",
-    "EXPIRE DATE", "POINTS",   "PHONE",    "COMMENTS",  "BIRTHDAY",   "EMAIL",
-    "ID NUMBER",   "SEX",      "ADDRESS",  "CENTER NAME"};
+    "ACCOUNT",     "BALANCE", "BONUS",   "GROUP",      "FIRST NAME", "LAST NAME",
+    "EXPIRE DATE", "POINTS",  "PHONE",   "COMMENTS",   "BIRTHDAY",   "EMAIL",
+    "ID NUMBER",   "SEX",     "ADDRESS", "CENTER NAME"};
 
 inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 

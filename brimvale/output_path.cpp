@@ -9,9 +9,13 @@ bool isSeparator(char c, PathStyle style) {
   return c == '/' || (style == PathStyle::windows && c == '\\');
 }
 
-char separatorOf(PathStyle style) { return style == PathStyle::windows ? '\\' : '/'; }
+char separatorOf(PathStyle style) {
+  return style == PathStyle::windows ? '\\' : '/';
+}
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // "C:" or "\\server\share" at the start of a Windows path; nothing on POSIX.
 std::size_t volumeLength(std::string_view path, PathStyle style) {
@@ -84,7 +88,8 @@ std::string directoryOf(std::string_view path, PathStyle style) {
   std::size_t end = path.size();
   while (end > volume && !isSeparator(path[end - 1], style)) --end;
   const std::string directory = cleanPath(path.substr(volume, end - volume), style);
-  if (directory == "." && volume > 2) return withNativeSeparators(std::string(path.substr(0, volume)), style);
+  if (directory == "." && volume > 2)
+    return withNativeSeparators(std::string(path.substr(0, volume)), style);
   return withNativeSeparators(std::string(path.substr(0, volume)), style) + directory;
 }
 

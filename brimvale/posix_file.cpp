@@ -11,7 +11,9 @@
 namespace brimvale {
 namespace {
 
-std::string systemText(int error) { return std::strerror(error); }
+std::string systemText(int error) {
+  return std::strerror(error);
+}
 
 class PosixFile final : public OutputFile {
  public:

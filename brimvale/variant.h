@@ -56,7 +56,9 @@ struct Variant {
   const void* object = nullptr;
 };
 
-inline Variant nullVariant() { return Variant{.vt = vt::null}; }
+inline Variant nullVariant() {
+  return Variant{.vt = vt::null};
+}
 
 inline Variant integerVariant(std::uint16_t type, std::int64_t value) {
   return Variant{.vt = type, .bits = static_cast<std::uint64_t>(value)};

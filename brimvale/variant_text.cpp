@@ -30,9 +30,9 @@ std::string shortestFloatText(Float value) {
   if (value == 0) return out + "0";
 
   char buffer[64];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                 std::chars_format::scientific)
-                       .ptr;
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific)
+          .ptr;
   const std::string_view scientific(buffer, end - buffer);
   const auto e = scientific.find('e');
   std::string digits;
@@ -113,8 +113,12 @@ void appendPadded(std::string& out, int value, int width) {
 
 }  // namespace
 
-std::string floatText(double value) { return shortestFloatText(value); }
-std::string floatText(float value) { return shortestFloatText(value); }
+std::string floatText(double value) {
+  return shortestFloatText(value);
+}
+std::string floatText(float value) {
+  return shortestFloatText(value);
+}
 
 std::string scaledDecimalText(std::uint32_t high, std::uint64_t low, unsigned scale,
                               bool negative) {
@@ -144,8 +148,8 @@ std::string scaledDecimalText(std::uint32_t high, std::uint64_t low, unsigned sc
 std::optional<DateTime> oleDateToDateTime(double dayNumber) {
   // Years 100 to 9999, as OLE Automation defines its dates; the bounds keep the arithmetic
   // below far from overflow.
-  constexpr double first = -657434.0;         // 0100-01-01
-  constexpr double last = 2958466.0;          // 10000-01-01
+  constexpr double first = -657434.0;  // 0100-01-01
+  constexpr double last = 2958466.0;   // 10000-01-01
   if (!(dayNumber > first - 1 && dayNumber < last)) return std::nullopt;
 
   // The whole part counts days from 1899-12-30, backwards below zero; the fraction's
@@ -212,8 +216,7 @@ std::string variantText(const Variant& value) {
       return scaledDecimalText(0, low<std::int64_t>(bits) < 0 ? 0 - bits : bits, 4,
                                low<std::int64_t>(bits) < 0);
     case vt::decimal:
-      return scaledDecimalText(value.decimalHigh, bits, value.decimalScale,
-                               value.decimalNegative);
+      return scaledDecimalText(value.decimalHigh, bits, value.decimalScale, value.decimalNegative);
     case vt::date: {
       const double dayNumber = std::bit_cast<double>(bits);
       if (const auto when = oleDateToDateTime(dayNumber)) return dateTimeText(*when);

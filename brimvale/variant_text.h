@@ -19,8 +19,7 @@ std::string floatText(float value);
 
 // The exact decimal text of value / 10^scale: no grouping, no trailing fraction zeros,
 // "-" only in front of a non-zero value. `high:low` is the 96-bit (or narrower) magnitude.
-std::string scaledDecimalText(std::uint32_t high, std::uint64_t low, unsigned scale,
-                              bool negative);
+std::string scaledDecimalText(std::uint32_t high, std::uint64_t low, unsigned scale, bool negative);
 
 struct DateTime {
   int year, month, day, hour, minute, second, millisecond;

@@ -37,8 +37,8 @@ void convert(ConversionRun& run, std::vector<Row> rows, int failWriteAt = -1, in
     table->failMoveAt = failMoveAt;
     return table;
   };
-  platform.createFile = [&](const std::string& path)
-      -> std::expected<std::unique_ptr<OutputFile>, std::string> {
+  platform.createFile =
+      [&](const std::string& path) -> std::expected<std::unique_ptr<OutputFile>, std::string> {
     run.createdPath = path;
     struct LoggedFile final : OutputFile {
       LoggedFile(MemoryFileLog& log, int failAt, std::vector<std::string>& events)
@@ -52,16 +52,28 @@ void convert(ConversionRun& run, std::vector<Row> rows, int failWriteAt = -1, in
     };
     return std::make_unique<LoggedFile>(run.fileLog, failWriteAt, run.events);
   };
-  platform.outputPath = [](std::string_view path) { return outputPathFor(path, PathStyle::windows); };
+  platform.outputPath = [](std::string_view path) {
+    return outputPathFor(path, PathStyle::windows);
+  };
   run.result = convertAccounts(R"(C:\Shop\data.mdb)", platform);
 }
 
 const std::vector<Row> workedExample = {
-    {{"Username", "user042"}, {"LeftCash", "15.5"}, {"AccountGroup", "Member"},
-     {"FirstName", "Pat"}, {"LastName", "Doe"}, {"CollectPoints", "120"},
-     {"Mobile", "(555) 0100"}, {"Comment", "says \"hi\""}, {"Gender", "M"},
-     {"Address", "12 Main St"}, {"City", "Springfield"}},
-    {{"Username", " guest"}, {"LeftCash", "0"}, {"Points", "0"}, {"CollectPoints", "77"},
+    {{"Username", "user042"},
+     {"LeftCash", "15.5"},
+     {"AccountGroup", "Member"},
+     {"FirstName", "Pat"},
+     {"LastName", "Doe"},
+     {"CollectPoints", "120"},
+     {"Mobile", "(555) 0100"},
+     {"Comment", "says \"hi\""},
+     {"Gender", "M"},
+     {"Address", "12 Main St"},
+     {"City", "Springfield"}},
+    {{"Username", " guest"},
+     {"LeftCash", "0"},
+     {"Points", "0"},
+     {"CollectPoints", "77"},
      {"Comment", "line1\r\nline2"}},
 };
 
@@ -84,8 +96,7 @@ TEST(Conversion, WorkedExampleByteForByte) {
 TEST(Conversion, FetchOrderAndFallbacks) {
   ConversionRun run;
   convert(run, workedExample);
-  const std::vector<std::string> first(run.tableLog.calls.begin(),
-                                       run.tableLog.calls.begin() + 19);
+  const std::vector<std::string> first(run.tableLog.calls.begin(), run.tableLog.calls.begin() + 19);
   EXPECT_EQ(first, (std::vector<std::string>{
                        "isEOF", "fieldText Username", "fieldText LeftCash",
                        "fieldText AccountGroup", "fieldText FirstName", "fieldText LastName",
@@ -131,8 +142,8 @@ TEST(Conversion, EmptyTableIs135Bytes) {
 TEST(Conversion, TableWithoutNamedColumnsGivesFifteenCommas) {
   ConversionRun run;
   convert(run, {{{"username", "x"}}, {{"Other", "y"}}});
-  EXPECT_EQ(run.fileLog.bytes, "\xEF\xBB\xBF" + header + std::string(15, ',') + "\n" +
-                                   std::string(15, ',') + "\n");
+  EXPECT_EQ(run.fileLog.bytes,
+            "\xEF\xBB\xBF" + header + std::string(15, ',') + "\n" + std::string(15, ',') + "\n");
 }
 
 TEST(Conversion, FileIsClosedBeforeTheReaderIsTornDown) {
@@ -157,10 +168,9 @@ TEST(Conversion, WriteFailures) {
       {"mark", {}, 0, "failed to write CSV header: write out.csv: disk full", 0, 0},
       // A header that fails can only show at the final write when it fits in the buffer;
       // an output above 4096 bytes fails at the record during which a buffer write fails.
-      {"final flush", workedExample, 1, "failed to write CSV data: write out.csv: disk full", 2,
+      {"final flush", workedExample, 1, "failed to write CSV data: write out.csv: disk full", 2, 3},
+      {"during a record", bigRows(10), 1, "failed to write CSV data: write out.csv: disk full", 3,
        3},
-      {"during a record", bigRows(10), 1, "failed to write CSV data: write out.csv: disk full",
-       3, 3},
       {"later record", bigRows(10), 2, "failed to write CSV data: write out.csv: disk full", 6,
        3 + 4096},
   };
@@ -170,14 +180,14 @@ TEST(Conversion, WriteFailures) {
     ASSERT_FALSE(run.result) << c.name;
     EXPECT_EQ(run.result.error().message, c.message) << c.name;
     const auto& calls = run.tableLog.calls;
-    EXPECT_EQ(static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "fieldText Username")),
-              c.rowsRead)
+    EXPECT_EQ(
+        static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "fieldText Username")),
+        c.rowsRead)
         << c.name;
     EXPECT_EQ(run.fileLog.bytes.size(), c.bytesKept) << c.name;
     EXPECT_EQ(run.events, (std::vector<std::string>{"file closed", "teardown"})) << c.name;
   }
 }
-
 
 TEST(Conversion, ReaderFailuresEndTheLoop) {
   ConversionRun eof;
@@ -248,9 +258,9 @@ TEST_F(ConversionOnDisk, OpenFailuresNameThePath) {
   };
   const auto result = convertWith(opener);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message,
-            "failed to create CSV file: open " + outputPathFor((dir / "shop.mdb").string()) +
-                ": is a directory");
+  EXPECT_EQ(result.error().message, "failed to create CSV file: open " +
+                                        outputPathFor((dir / "shop.mdb").string()) +
+                                        ": is a directory");
   EXPECT_EQ(log.calls.back(), "teardown");
 
   ConversionPlatform platform;

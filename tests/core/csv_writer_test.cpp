@@ -27,21 +27,21 @@ TEST(CsvField, QuotesOnlyWhereNeeded) {
       {"a\rb", "\"a\rb\""},
       {" guest", "\" guest\""},
       {"\tx", "\"\tx\""},
-      {"\xC2\xA0x", "\"\xC2\xA0x\""},           // U+00A0
-      {"\xC2\x85x", "\"\xC2\x85x\""},           // U+0085
-      {"\xE1\x9A\x80x", "\"\xE1\x9A\x80x\""},   // U+1680
-      {"\xE2\x80\x8Ax", "\"\xE2\x80\x8Ax\""},   // U+200A
-      {"\xE2\x80\xA8x", "\"\xE2\x80\xA8x\""},   // U+2028
-      {"\xE3\x80\x80x", "\"\xE3\x80\x80x\""},   // U+3000
+      {"\xC2\xA0x", "\"\xC2\xA0x\""},          // U+00A0
+      {"\xC2\x85x", "\"\xC2\x85x\""},          // U+0085
+      {"\xE1\x9A\x80x", "\"\xE1\x9A\x80x\""},  // U+1680
+      {"\xE2\x80\x8Ax", "\"\xE2\x80\x8Ax\""},  // U+200A
+      {"\xE2\x80\xA8x", "\"\xE2\x80\xA8x\""},  // U+2028
+      {"\xE3\x80\x80x", "\"\xE3\x80\x80x\""},  // U+3000
       {"\x0Bx", "\"\x0Bx\""},
       {"   ", "\"   \""},
-      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},       // U+200B is no white space
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},  // U+200B is no white space
       {"\x1Fx", "\x1Fx"},
       {"trailing ", "trailing "},
       {"in side", "in side"},
-      {"\xC2", "\xC2"},                         // cut short: not white space
+      {"\xC2", "\xC2"},  // cut short: not white space
       {"\xE3\x80", "\xE3\x80"},
-      {"\xC0\xA0x", "\xC0\xA0x"},               // overlong form of a space
+      {"\xC0\xA0x", "\xC0\xA0x"},  // overlong form of a space
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const auto& c : cases) {
@@ -84,10 +84,10 @@ TEST(CsvWriter, FirstFailureSticks) {
   CsvWriter csv(file);
   const std::string chunk(3000, 'z');
   const std::string_view record[] = {chunk};
-  ASSERT_TRUE(csv.writeRecord(record));          // buffered
-  const auto second = csv.writeRecord(record);   // first buffer write succeeds
+  ASSERT_TRUE(csv.writeRecord(record));         // buffered
+  const auto second = csv.writeRecord(record);  // first buffer write succeeds
   ASSERT_TRUE(second);
-  const auto third = csv.writeRecord(record);    // second buffer write fails
+  const auto third = csv.writeRecord(record);  // second buffer write fails
   ASSERT_FALSE(third);
   EXPECT_EQ(third.error(), "write out.csv: disk full");
   EXPECT_EQ(csv.writeRecord(record).error(), "write out.csv: disk full");

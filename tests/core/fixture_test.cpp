@@ -17,8 +17,8 @@ TEST_P(FixtureValues, ReproduceTheExpectedFile) {
   MemoryFileLog log;
   ConversionPlatform platform;
   platform.openAccounts = [](const std::string& path) { return openJsonTable(path + ".json"); };
-  platform.createFile = [&](const std::string&)
-      -> std::expected<std::unique_ptr<OutputFile>, std::string> {
+  platform.createFile =
+      [&](const std::string&) -> std::expected<std::unique_ptr<OutputFile>, std::string> {
     return std::make_unique<MemoryFile>(log);
   };
   const auto result = convertAccounts(base, platform);

@@ -97,8 +97,10 @@ class JsonTable final : public brimvale::AccountTable {
     if (type == "BYTE") return brimvale::integerVariant(vt::ui1, value.get<std::int64_t>());
     if (type == "INT") return brimvale::integerVariant(vt::i2, value.get<std::int64_t>());
     if (type == "LONG") return brimvale::integerVariant(vt::i4, value.get<std::int64_t>());
-    if (type == "BIG_INT") return brimvale::integerVariant(vt::i8, static_cast<std::int64_t>(bigInteger(value)));
-    if (type == "MONEY") return brimvale::currencyVariant(static_cast<std::int64_t>(bigInteger(value)));
+    if (type == "BIG_INT")
+      return brimvale::integerVariant(vt::i8, static_cast<std::int64_t>(bigInteger(value)));
+    if (type == "MONEY")
+      return brimvale::currencyVariant(static_cast<std::int64_t>(bigInteger(value)));
     if (type == "FLOAT") return Variant{.vt = vt::r4, .bits = hexBits(value)};
     if (type == "DOUBLE") return Variant{.vt = vt::r8, .bits = hexBits(value)};
     if (type == "SHORT_DATE_TIME") return Variant{.vt = vt::date, .bits = hexBits(value)};

@@ -57,7 +57,8 @@ TEST(OutputPath, PosixRules) {
 }
 
 TEST(OutputPath, CleaningTwiceChangesNothing) {
-  for (const char* path : {R"(C:\a\..\b\.\c\)", R"(\\s\h\..\x)", R"(..\a\..\..\b)", "C:", "a/b/../../.."}) {
+  for (const char* path :
+       {R"(C:\a\..\b\.\c\)", R"(\\s\h\..\x)", R"(..\a\..\..\b)", "C:", "a/b/../../.."}) {
     const std::string once = cleanPath(path, PathStyle::windows);
     EXPECT_EQ(cleanPath(once, PathStyle::windows), once) << path;
   }

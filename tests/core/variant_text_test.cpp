@@ -16,7 +16,10 @@ struct Case {
 };
 
 Variant decimalVariant(std::uint32_t high, std::uint64_t low, std::uint8_t scale, bool negative) {
-  return Variant{.vt = vt::decimal, .bits = low, .decimalHigh = high, .decimalScale = scale,
+  return Variant{.vt = vt::decimal,
+                 .bits = low,
+                 .decimalHigh = high,
+                 .decimalScale = scale,
                  .decimalNegative = negative};
 }
 
@@ -41,7 +44,9 @@ const Case cases[] = {
     {"bool true", booleanVariant(true), "true"},
     {"bool 1", Variant{.vt = vt::boolean, .bits = 1}, "true"},
     {"bool false", booleanVariant(false), "false"},
-    {"bstr", textVariant(u"z\u00f6e"), "z\xc3\xb6" "e"},
+    {"bstr", textVariant(u"z\u00f6e"),
+     "z\xc3\xb6"
+     "e"},
     {"bstr empty", textVariant(u""), ""},
     {"bstr null", Variant{.vt = vt::bstr}, ""},
     {"bstr zero unit", textVariant(std::u16string_view(u"a\0b", 3)), std::string("a\0b", 3)},
