@@ -1,5 +1,6 @@
 #include "variant_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -122,12 +123,24 @@ std::string floatText(float value) {
 
 std::string scaledDecimalText(std::uint32_t high, std::uint64_t low, unsigned scale,
                               bool negative) {
-  unsigned __int128 magnitude = (static_cast<unsigned __int128>(high) << 64) | low;
+  // Long division by ten over 32-bit limbs, most significant first: 32-bit targets have no
+  // 128-bit integer type.
+  std::uint32_t limbs[] = {high, static_cast<std::uint32_t>(low >> 32),
+                           static_cast<std::uint32_t>(low)};
   std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-    magnitude /= 10;
-  } while (magnitude != 0);
+  bool more = true;
+  while (more) {
+    std::uint64_t remainder = 0;
+    more = false;
+    for (std::uint32_t& limb : limbs) {
+      const std::uint64_t current = (remainder << 32) | limb;
+      limb = static_cast<std::uint32_t>(current / 10);
+      remainder = current % 10;
+      more = more || limb != 0;
+    }
+    digits += static_cast<char>('0' + remainder);
+  }
+  std::reverse(digits.begin(), digits.end());
   if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
 
   const std::size_t point = digits.size() - scale;

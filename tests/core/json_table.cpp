@@ -33,16 +33,39 @@ std::u16string codePointsToUtf16(const json& points) {
   return text;
 }
 
-// Integers beyond 64 bits arrive as strings (see quoteBigIntegers).
-__int128 bigInteger(const json& value) {
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  const std::string digits = value.get<std::string>();
-  __int128 result = 0;
-  for (const char c : digits) {
-    if (c != '-') result = result * 10 + (c - '0');
+// An integer of up to 96 bits as sign and magnitude; beyond 64 bits it arrives as a string
+// (see quoteBigIntegers). No 128-bit type: 32-bit targets lack one.
+struct BigInteger {
+  bool negative = false;
+  std::uint32_t high = 0;
+  std::uint64_t low = 0;
+};
+
+BigInteger bigInteger(const json& value) {
+  if (value.is_number_unsigned()) return {false, 0, value.get<std::uint64_t>()};
+  if (value.is_number_integer()) {
+    const auto v = value.get<std::int64_t>();
+    return {v < 0, 0, v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v)};
   }
-  return digits[0] == '-' ? -result : result;
+  const std::string digits = value.get<std::string>();
+  BigInteger result{digits[0] == '-'};
+  for (const char c : digits) {
+    if (c == '-') continue;
+    // (high:low) = (high:low) * 10 + digit, low half in two 32-bit pieces.
+    std::uint64_t carry = static_cast<std::uint64_t>(c - '0');
+    std::uint64_t lowLow = (result.low & 0xFFFFFFFF) * 10 + carry;
+    carry = lowLow >> 32;
+    std::uint64_t lowHigh = (result.low >> 32) * 10 + carry;
+    carry = lowHigh >> 32;
+    result.high = static_cast<std::uint32_t>(result.high * 10 + carry);
+    result.low = (lowHigh << 32) | (lowLow & 0xFFFFFFFF);
+  }
+  return result;
+}
+
+std::int64_t smallInteger(const json& value) {
+  const BigInteger v = bigInteger(value);
+  return v.negative ? static_cast<std::int64_t>(0 - v.low) : static_cast<std::int64_t>(v.low);
 }
 
 std::uint64_t hexBits(const json& value) {
@@ -97,21 +120,18 @@ class JsonTable final : public brimvale::AccountTable {
     if (type == "BYTE") return brimvale::integerVariant(vt::ui1, value.get<std::int64_t>());
     if (type == "INT") return brimvale::integerVariant(vt::i2, value.get<std::int64_t>());
     if (type == "LONG") return brimvale::integerVariant(vt::i4, value.get<std::int64_t>());
-    if (type == "BIG_INT")
-      return brimvale::integerVariant(vt::i8, static_cast<std::int64_t>(bigInteger(value)));
-    if (type == "MONEY")
-      return brimvale::currencyVariant(static_cast<std::int64_t>(bigInteger(value)));
+    if (type == "BIG_INT") return brimvale::integerVariant(vt::i8, smallInteger(value));
+    if (type == "MONEY") return brimvale::currencyVariant(smallInteger(value));
     if (type == "FLOAT") return Variant{.vt = vt::r4, .bits = hexBits(value)};
     if (type == "DOUBLE") return Variant{.vt = vt::r8, .bits = hexBits(value)};
     if (type == "SHORT_DATE_TIME") return Variant{.vt = vt::date, .bits = hexBits(value)};
     if (type == "NUMERIC") {
-      const __int128 unscaled = bigInteger(value);
-      const auto magnitude = static_cast<unsigned __int128>(unscaled < 0 ? -unscaled : unscaled);
+      const BigInteger unscaled = bigInteger(value);
       return Variant{.vt = vt::decimal,
-                     .bits = static_cast<std::uint64_t>(magnitude),
-                     .decimalHigh = static_cast<std::uint32_t>(magnitude >> 64),
+                     .bits = unscaled.low,
+                     .decimalHigh = unscaled.high,
                      .decimalScale = static_cast<std::uint8_t>(column.value("scale", 0)),
-                     .decimalNegative = unscaled < 0};
+                     .decimalNegative = unscaled.negative};
     }
     return Variant{.vt = vt::array | vt::ui1};  // BINARY, OLE
   }
