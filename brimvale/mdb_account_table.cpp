@@ -1,0 +1,119 @@
+#include "mdb_account_table.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+
+#include "mdb_open.h"
+#include "mdb_rows.h"
+#include "mdb_value.h"
+#include "variant_text.h"
+
+namespace brimvale {
+namespace {
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+
+// Field name to position in the table's column list; a later column of the same name wins.
+using FieldIndex = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
+
+FieldIndex buildFieldIndex(const MdbTableDef& table) {
+  FieldIndex index;
+  for (guint i = 0; i < table.columns->len; ++i) {
+    const auto* column = static_cast<const MdbColumn*>(g_ptr_array_index(table.columns, i));
+    index[column->name] = i;
+  }
+  return index;
+}
+
+std::uint64_t fileSize(const MdbHandle& database) {
+  struct stat status {};
+  if (::fstat(fileno(database.f->stream), &status) != 0) return 0;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+class MdbAccountTable final : public AccountTable {
+ public:
+  MdbAccountTable(MdbDatabase database, MdbTable table)
+      : database_(std::move(database)),
+        table_(std::move(table)),
+        fieldIndex_(buildFieldIndex(*table_)),
+        rows_(*table_),
+        decoder_(*database_, fileSize(*database_)),
+        atEnd_(!rows_.next()) {}
+
+  std::string fieldText(std::string_view name) override {
+    if (atEnd_) return {};
+    const auto found = fieldIndex_.find(name);
+    if (found == fieldIndex_.end()) return {};
+    const std::size_t position = found->second;
+    const auto* column =
+        static_cast<const MdbColumn*>(g_ptr_array_index(table_->columns, position));
+    const auto value = decoder_.decode(*column, rows_.field(position));
+    if (value) return variantText(*value);
+    // The record is written without this value; moving on reports it, so the run fails.
+    if (!damage_) {
+      damage_ = Error{"the value of " + std::string(name) + " in record " +
+                      std::to_string(rows_.rowsRead()) + " cannot be read (" + value.error() +
+                      "): the database is damaged; repair it with Access's Compact and Repair"};
+    }
+    return {};
+  }
+
+  Result<bool> isEOF() override {
+    if (!atEnd_) return false;
+    // libmdb passes over rows it cannot take apart without a word; the table's own count
+    // tells whether any record was left behind.
+    const std::size_t expected = table_->num_rows;
+    if (rows_.rowsRead() < expected) {
+      return fail("only " + std::to_string(rows_.rowsRead()) + " of " + std::to_string(expected) +
+                  " records could be read: the database is damaged; repair it with Access's "
+                  "Compact and Repair");
+    }
+    return true;
+  }
+
+  Result<void> moveNext() override {
+    if (damage_) return std::unexpected(*damage_);
+    if (!atEnd_) atEnd_ = !rows_.next();
+    return {};
+  }
+
+ private:
+  // Declared in the order of acquisition, so that they are released in reverse.
+  MdbDatabase database_;
+  MdbTable table_;
+  FieldIndex fieldIndex_;
+  MdbRowCursor rows_;
+  MdbValueDecoder decoder_;
+  bool atEnd_;
+  std::optional<Error> damage_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<AccountTable>> openMdbTableByName(const std::string& databasePath,
+                                                         std::string_view tableName) {
+  auto database = openMdbDatabase(databasePath);
+  if (!database) return std::unexpected(database.error());
+  auto table = openMdbTable(**database, tableName);
+  if (!table) {
+    return std::unexpected(
+        wrapError("failed to open " + std::string(tableName) + " table", table.error().message));
+  }
+  return std::make_unique<MdbAccountTable>(std::move(*database), std::move(*table));
+}
+
+Result<std::unique_ptr<AccountTable>> openMdbAccounts(const std::string& databasePath) {
+  return openMdbTableByName(databasePath, "Accounts");
+}
+
+}  // namespace brimvale
