@@ -1,6 +1,7 @@
 #include "mdb_long_value.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace brimvale {
 namespace {
@@ -12,32 +13,55 @@ constexpr std::uint32_t inlineFlag = 0x80000000;
 constexpr std::uint32_t onePieceFlag = 0x40000000;
 constexpr std::uint32_t lengthMask = 0x3FFFFFFF;
 
+// A data page: its type byte, then (at the format's row_count_offset) the number of rows and
+// one 16-bit start offset per row. Rows fill the page from its end, so a row ends where the
+// one before it starts; the top bits of an offset are flags.
+constexpr std::uint8_t dataPageType = 0x01;
+constexpr unsigned rowOffsetMask = 0x1FFF;
+
 std::uint32_t le32(const std::uint8_t* bytes) {
   return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
          (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
-// A row of a long-value page; the bytes live in libmdb's second page buffer until the next
-// page is read.
-std::span<const std::uint8_t> pieceAt(MdbHandle& database, std::uint32_t pageRow) {
-  void* page = nullptr;
-  int start = 0;
-  std::size_t size = 0;
-  if (mdb_find_pg_row(&database, static_cast<int>(pageRow), &page, &start, &size) != 0) return {};
-  return {static_cast<const std::uint8_t*>(page) + start, size};
+unsigned le16(const std::uint8_t* bytes) {
+  return bytes[0] | (bytes[1] << 8);
 }
 
 }  // namespace
 
-std::expected<void, std::string> readLongValue(MdbHandle& database,
-                                               std::span<const std::uint8_t> field,
-                                               std::uint64_t limit,
-                                               std::vector<std::uint8_t>& out) {
+MdbLongValueReader::MdbLongValueReader(MdbHandle& database, std::uint64_t limit)
+    : database_(database), limit_(limit) {}
+
+std::span<const std::uint8_t> MdbLongValueReader::pieceAt(std::uint32_t pageRow) {
+  const std::uint32_t number = pageRow >> 8;
+  const unsigned row = pageRow & 0xFF;
+  if (number == 0) return {};
+  if (number != pageNumber_) {
+    // libmdb reads (and, for an encoded file, decodes) the page into its second buffer,
+    // leaving the current row's page in the first one alone.
+    pageNumber_ = 0;
+    const auto size = database_.fmt->pg_size;
+    if (mdb_read_alt_pg(&database_, number) != size) return {};
+    page_.assign(database_.alt_pg_buf, database_.alt_pg_buf + size);
+    pageNumber_ = number;
+  }
+  const std::size_t size = page_.size();
+  const std::size_t count = database_.fmt->row_count_offset;
+  if (page_[0] != dataPageType || row >= le16(&page_[count])) return {};
+  const std::size_t start = le16(&page_[count + 2 + 2 * row]) & rowOffsetMask;
+  const std::size_t end = row == 0 ? size : le16(&page_[count + 2 * row]) & rowOffsetMask;
+  if (start > end || end > size) return {};
+  return std::span(page_).subspan(start, end - start);
+}
+
+std::expected<void, std::string> MdbLongValueReader::read(std::span<const std::uint8_t> field,
+                                                          std::vector<std::uint8_t>& out) {
   out.clear();
   if (field.size() < headerSize) return std::unexpected("its header is cut short");
   const std::uint32_t word = le32(field.data());
   const std::uint32_t length = word & lengthMask;
-  if (length > limit) return std::unexpected("its stored length is larger than the file");
+  if (length > limit_) return std::unexpected("its stored length is larger than the file");
 
   if (word & inlineFlag) {
     const auto data = field.subspan(headerSize);
@@ -47,7 +71,7 @@ std::expected<void, std::string> readLongValue(MdbHandle& database,
   }
   std::uint32_t pageRow = le32(field.data() + 4);
   if (word & onePieceFlag) {
-    const auto piece = pieceAt(database, pageRow);
+    const auto piece = pieceAt(pageRow);
     if (piece.size() < length) return std::unexpected("its page is missing or cut short");
     out.assign(piece.begin(), piece.begin() + length);
     return {};
@@ -57,7 +81,7 @@ std::expected<void, std::string> readLongValue(MdbHandle& database,
   // Every piece adds data, and the length is bounded by the file, so a looping chain ends.
   while (out.size() < length) {
     if (pageRow == 0) return std::unexpected("its chain of pages ends early");
-    const auto piece = pieceAt(database, pageRow);
+    const auto piece = pieceAt(pageRow);
     if (piece.size() <= 4) return std::unexpected("a page of its chain is missing or empty");
     const std::size_t take = std::min<std::size_t>(piece.size() - 4, length - out.size());
     out.insert(out.end(), piece.begin() + 4, piece.begin() + 4 + take);

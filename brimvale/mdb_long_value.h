@@ -11,11 +11,25 @@
 
 namespace brimvale {
 
-// `field` is the value as it stands in the row: a 12-byte header, then the data when it is
-// stored inline. `limit` bounds the length a header may claim (the file's size). Replaces
-// `out`; fails with a plain reason when the value's pages do not hold what the header says.
-std::expected<void, std::string> readLongValue(MdbHandle& database,
-                                               std::span<const std::uint8_t> field,
-                                               std::uint64_t limit, std::vector<std::uint8_t>& out);
+class MdbLongValueReader {
+ public:
+  // `limit` bounds the length a value's header may claim (the file's size).
+  MdbLongValueReader(MdbHandle& database, std::uint64_t limit);
+
+  // `field` is the value as it stands in the row: a 12-byte header, then the data when it is
+  // stored inline. Replaces `out`; fails with a plain reason when the value's pages do not
+  // hold what the header says.
+  std::expected<void, std::string> read(std::span<const std::uint8_t> field,
+                                        std::vector<std::uint8_t>& out);
+
+ private:
+  std::span<const std::uint8_t> pieceAt(std::uint32_t pageRow);
+
+  MdbHandle& database_;
+  std::uint64_t limit_;
+  // The page read last: the values of neighbouring records mostly share their pages.
+  std::vector<std::uint8_t> page_;
+  std::uint32_t pageNumber_ = 0;  // 0 (the file header) means none
+};
 
 }  // namespace brimvale

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "mdb_long_value.h"
-
 namespace brimvale {
 namespace {
 
@@ -100,10 +98,9 @@ void guidText(std::span<const std::uint8_t, 16> stored, std::u16string& out) {
 }
 
 MdbValueDecoder::MdbValueDecoder(MdbHandle& database, std::uint64_t fileSize)
-    : database_(database),
-      codePageText_(database.f->jet_version == MDB_VER_JET3),
+    : codePageText_(database.f->jet_version == MDB_VER_JET3),
       codePage_(database.f->code_page),
-      fileSize_(fileSize) {}
+      longValues_(database, fileSize) {}
 
 std::expected<Variant, std::string> MdbValueDecoder::textVariantOf(
     std::span<const std::uint8_t> stored) {
@@ -124,7 +121,7 @@ std::expected<Variant, std::string> MdbValueDecoder::decode(const MdbColumn& col
     case MDB_TEXT:
       return textVariantOf(field.bytes);
     case MDB_MEMO:
-      if (auto read = readLongValue(database_, field.bytes, fileSize_, longValue_); !read) {
+      if (auto read = longValues_.read(field.bytes, longValue_); !read) {
         return std::unexpected(read.error());
       }
       return textVariantOf(longValue_);

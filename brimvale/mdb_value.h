@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mdb_library.h"
+#include "mdb_long_value.h"
 #include "mdb_text.h"
 #include "variant.h"
 
@@ -43,10 +44,9 @@ class MdbValueDecoder {
  private:
   std::expected<Variant, std::string> textVariantOf(std::span<const std::uint8_t> stored);
 
-  MdbHandle& database_;
   bool codePageText_;
   CodePageText codePage_;
-  std::uint64_t fileSize_;
+  MdbLongValueReader longValues_;
   std::u16string text_;
   std::vector<std::uint8_t> longValue_;
 };

@@ -1,0 +1,63 @@
+// Databases that cannot be converted, each made for real on disk, with the exact error text.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scratch_dir.h"
+
+namespace testing_support {
+
+struct BadInput {
+  std::string name;
+  // Makes the database path inside the scratch directory.
+  std::function<std::filesystem::path(const ScratchDir&)> make;
+  std::string message;
+};
+
+inline std::vector<BadInput> badInputs(const std::filesystem::path& dataDir) {
+  const std::string notAccess =
+      "failed to open database file.\n\nThis file is not an Access database, or it is "
+      "encrypted.";
+  return {
+      {"MissingFile", [](const ScratchDir& dir) { return dir.path() / "missing.mdb"; },
+       "failed to open database file.\n\nNo such file or directory"},
+      {"DirectoryAsDatabase",
+       [](const ScratchDir& dir) {
+         std::filesystem::create_directory(dir.path() / "folder.mdb");
+         return dir.path() / "folder.mdb";
+       },
+       "failed to open database file.\n\nIs a directory"},
+      {"EmptyFile",
+       [](const ScratchDir& dir) {
+         writeBytes(dir.path() / "empty.accdb", "");
+         return dir.path() / "empty.accdb";
+       },
+       notAccess},
+      {"TextFile",
+       [dataDir](const ScratchDir& dir) {
+         return dir.copy(dataDir / "not_a_database.mdb", "not_a_database.mdb");
+       },
+       notAccess},
+      {"TruncatedFile",
+       [dataDir](const ScratchDir& dir) {
+         return dir.copy(dataDir / "truncated.accdb", "truncated.accdb");
+       },
+       "failed to open database file.\n\nThe database cannot be read: the file is damaged or "
+       "encrypted."},
+      {"NoAccountsTable",
+       [dataDir](const ScratchDir& dir) {
+         return dir.copy(dataDir / "no_accounts.mdb", "no_accounts.mdb");
+       },
+       "failed to open Accounts table: the database has no table named Accounts"},
+      {"NoAccountsTableInFolderWithSemicolonAndSpaces",
+       [dataDir](const ScratchDir& dir) {
+         return dir.copy(dataDir / "no_accounts.mdb", "shop; old data/no_accounts.mdb");
+       },
+       "failed to open Accounts table: the database has no table named Accounts"},
+  };
+}
+
+}  // namespace testing_support

@@ -1,0 +1,71 @@
+// Every generated fixture, read by the real reader from a real file, gives its expected file
+// byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "brimvale/conversion.h"
+#include "scratch_dir.h"
+
+using namespace brimvale;
+using testing_support::readBytes;
+using testing_support::ScratchDir;
+
+namespace {
+
+const std::filesystem::path dataDir = TEST_DATA_DIR;
+
+struct Fixture {
+  const char* file;
+  std::size_t records;
+};
+
+class FixtureDatabase : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(FixtureDatabase, ConvertsToTheExpectedFile) {
+  const ScratchDir dir;
+  const auto database = dir.copy(dataDir / GetParam().file, GetParam().file);
+  const auto result = BrimvaleToCSV(database.string());
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(*result, GetParam().records);
+  const std::string expected =
+      readBytes(dataDir / (std::string(GetParam().file) + ".expected.csv"));
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, FixtureDatabase,
+                         ::testing::Values(Fixture{"accounts.mdb", 13},
+                                           Fixture{"accounts.accdb", 13}, Fixture{"empty.mdb", 0},
+                                           Fixture{"lowercase.accdb", 2},
+                                           Fixture{"types.accdb", 17}, Fixture{"bigint.accdb", 5}),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+// The path reaches libmdb as it is: folders that a connection string would have to quote, and
+// a relative path, whose output goes beside it too.
+TEST(DatabasePath, WithSemicolonSpacesAndQuotesInItsFolder) {
+  const ScratchDir dir;
+  const auto database = dir.copy(dataDir / "accounts.accdb", "shop; 'old' = data/accounts.accdb");
+  const auto result = BrimvaleToCSV(database.string());
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(readBytes(database.parent_path() / "brimvale.csv"),
+            readBytes(dataDir / "accounts.accdb.expected.csv"));
+}
+
+TEST(DatabasePath, Relative) {
+  const ScratchDir dir;
+  dir.copy(dataDir / "accounts.mdb", "data/accounts.mdb");
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const auto result = BrimvaleToCSV("data/accounts.mdb");
+  std::filesystem::current_path(previous);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(readBytes(dir.path() / "data/brimvale.csv"),
+            readBytes(dataDir / "accounts.mdb.expected.csv"));
+}
+
+}  // namespace
