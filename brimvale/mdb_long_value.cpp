@@ -33,26 +33,35 @@ unsigned le16(const std::uint8_t* bytes) {
 MdbLongValueReader::MdbLongValueReader(MdbHandle& database, std::uint64_t limit)
     : database_(database), limit_(limit) {}
 
+std::span<const std::uint8_t> MdbLongValueReader::pageAt(std::uint32_t number) {
+  const auto size = static_cast<std::size_t>(database_.fmt->pg_size);
+  for (std::size_t slot = 0; slot < cachedPages; ++slot) {
+    if (numbers_[slot] == number) return std::span(pages_).subspan(slot * size, size);
+  }
+  // libmdb reads (and, for an encoded file, decodes) the page into its second buffer, leaving
+  // the current row's page in the first one alone.
+  const std::size_t slot = nextSlot_;
+  numbers_[slot] = 0;
+  if (mdb_read_alt_pg(&database_, number) != database_.fmt->pg_size) return {};
+  if (pages_.empty()) pages_.resize(cachedPages * size);
+  std::memcpy(pages_.data() + slot * size, database_.alt_pg_buf, size);
+  numbers_[slot] = number;
+  nextSlot_ = (slot + 1) % cachedPages;
+  return std::span(pages_).subspan(slot * size, size);
+}
+
 std::span<const std::uint8_t> MdbLongValueReader::pieceAt(std::uint32_t pageRow) {
   const std::uint32_t number = pageRow >> 8;
   const unsigned row = pageRow & 0xFF;
   if (number == 0) return {};
-  if (number != pageNumber_) {
-    // libmdb reads (and, for an encoded file, decodes) the page into its second buffer,
-    // leaving the current row's page in the first one alone.
-    pageNumber_ = 0;
-    const auto size = database_.fmt->pg_size;
-    if (mdb_read_alt_pg(&database_, number) != size) return {};
-    page_.assign(database_.alt_pg_buf, database_.alt_pg_buf + size);
-    pageNumber_ = number;
-  }
-  const std::size_t size = page_.size();
+  const auto page = pageAt(number);
+  if (page.empty()) return {};
   const std::size_t count = database_.fmt->row_count_offset;
-  if (page_[0] != dataPageType || row >= le16(&page_[count])) return {};
-  const std::size_t start = le16(&page_[count + 2 + 2 * row]) & rowOffsetMask;
-  const std::size_t end = row == 0 ? size : le16(&page_[count + 2 * row]) & rowOffsetMask;
-  if (start > end || end > size) return {};
-  return std::span(page_).subspan(start, end - start);
+  if (page[0] != dataPageType || row >= le16(&page[count])) return {};
+  const std::size_t start = le16(&page[count + 2 + 2 * row]) & rowOffsetMask;
+  const std::size_t end = row == 0 ? page.size() : le16(&page[count + 2 * row]) & rowOffsetMask;
+  if (start > end || end > page.size()) return {};
+  return page.subspan(start, end - start);
 }
 
 std::expected<void, std::string> MdbLongValueReader::read(std::span<const std::uint8_t> field,

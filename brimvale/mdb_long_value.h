@@ -23,13 +23,17 @@ class MdbLongValueReader {
                                         std::vector<std::uint8_t>& out);
 
  private:
+  std::span<const std::uint8_t> pageAt(std::uint32_t number);
   std::span<const std::uint8_t> pieceAt(std::uint32_t pageRow);
 
   MdbHandle& database_;
   std::uint64_t limit_;
-  // The page read last: the values of neighbouring records mostly share their pages.
-  std::vector<std::uint8_t> page_;
-  std::uint32_t pageNumber_ = 0;  // 0 (the file header) means none
+  // The pages read last: the values of neighbouring records mostly share a few pages, which
+  // Access fills side by side.
+  static constexpr std::size_t cachedPages = 8;
+  std::vector<std::uint8_t> pages_;
+  std::uint32_t numbers_[cachedPages] = {};  // 0 (the file header) marks a free slot
+  std::size_t nextSlot_ = 0;
 };
 
 }  // namespace brimvale

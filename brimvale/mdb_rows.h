@@ -27,6 +27,7 @@ class MdbRowCursor {
 
  private:
   bool loadNextPage();
+  std::uint32_t nextPageInMap(std::uint32_t after);
 
   MdbTableDef& table_;
   MdbHandle& database_;
@@ -34,6 +35,10 @@ class MdbRowCursor {
   std::vector<std::uint8_t> row_;  // a copy of the current row, out of libmdb's page buffer
   int rowStart_ = 0;               // where that row began in the page
   unsigned rowColumns_ = 0;        // how many columns the row itself holds
+  std::uint32_t page_ = 0;         // the data page in libmdb's page buffer; 0 before the first
+  // The usage map's bitmap page in use, for maps that keep their bitmaps on pages of their own.
+  std::vector<std::uint8_t> bitmapPage_;
+  std::uint32_t bitmapIndex_ = ~std::uint32_t{0};
   unsigned rowsOnPage_ = 0;
   unsigned nextRow_ = 0;
   bool pageLoaded_ = false;

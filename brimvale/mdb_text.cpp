@@ -33,14 +33,15 @@ char16_t unitAt(std::span<const std::uint8_t> bytes, std::size_t at) {
 }  // namespace
 
 void decodeUnicodeText(std::span<const std::uint8_t> stored, std::u16string& out) {
-  out.clear();
   const bool compressed = stored.size() >= 2 && stored[0] == 0xFF && stored[1] == 0xFE;
   if (!compressed) {
     out.resize(stored.size() / 2);
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = unitAt(stored, 2 * i);
     return;
   }
-  out.reserve(stored.size());
+  // Never more characters than bytes; written in place, then cut to what was decoded.
+  out.resize(stored.size());
+  char16_t* to = out.data();
   bool oneByte = true;
   std::size_t at = 2;
   while (at < stored.size()) {
@@ -48,14 +49,15 @@ void decodeUnicodeText(std::span<const std::uint8_t> stored, std::u16string& out
       oneByte = !oneByte;
       ++at;
     } else if (oneByte) {
-      out += char16_t{stored[at++]};
+      *to++ = stored[at++];
     } else if (at + 1 < stored.size()) {
-      out += unitAt(stored, at);
+      *to++ = unitAt(stored, at);
       at += 2;
     } else {
       break;
     }
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 CodePageText::CodePageText(unsigned codePage) : converter_(nullptr) {
