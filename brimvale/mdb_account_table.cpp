@@ -34,6 +34,7 @@ FieldIndex buildFieldIndex(const MdbTableDef& table) {
   return index;
 }
 
+// libmdb reads the file through the stdio stream in its MdbFile.
 std::uint64_t fileSize(const MdbHandle& database) {
   struct stat status {};
   if (::fstat(fileno(database.f->stream), &status) != 0) return 0;
@@ -57,7 +58,9 @@ class MdbAccountTable final : public AccountTable {
     const std::size_t position = found->second;
     const auto* column =
         static_cast<const MdbColumn*>(g_ptr_array_index(table_->columns, position));
-    const auto value = decoder_.decode(*column, rows_.field(position));
+    const auto field = rows_.field(position);
+    const auto value = field ? decoder_.decode(*column, *field)
+                             : std::expected<Variant, std::string>(std::unexpected(field.error()));
     if (value) return variantText(*value);
     // The record is written without this value; moving on reports it, so the run fails.
     if (!damage_) {

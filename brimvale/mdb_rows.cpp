@@ -111,7 +111,7 @@ bool MdbRowCursor::next() {
   }
 }
 
-RawField MdbRowCursor::field(std::size_t column) const {
+std::expected<RawField, std::string> MdbRowCursor::field(std::size_t column) const {
   const MdbField& cracked = fields_[column];
   const auto* definition = static_cast<const MdbColumn*>(g_ptr_array_index(table_.columns, column));
   // A column added after the row was written is not in it; libmdb would read its null bit
@@ -121,7 +121,9 @@ RawField MdbRowCursor::field(std::size_t column) const {
   }
   const std::size_t offset = static_cast<std::size_t>(cracked.start - rowStart_);
   const std::size_t size = static_cast<std::size_t>(cracked.siz < 0 ? 0 : cracked.siz);
-  if (cracked.start < rowStart_ || offset + size > row_.size()) return RawField{.isNull = true};
+  if (cracked.start < rowStart_ || offset + size > row_.size()) {
+    return std::unexpected("its bytes lie outside its record");
+  }
   return RawField{.isNull = false, .bytes = std::span(row_).subspan(offset, size)};
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <string>
 #include <vector>
 
 #include "mdb_library.h"
@@ -20,8 +22,8 @@ class MdbRowCursor {
   bool next();
 
   // The current row's field of the column at this position of the table's column list. The
-  // bytes stay valid until next().
-  RawField field(std::size_t column) const;
+  // bytes stay valid until next(). Fails when libmdb placed them outside the row.
+  std::expected<RawField, std::string> field(std::size_t column) const;
 
   std::size_t rowsRead() const { return rowsRead_; }
 

@@ -1,8 +1,11 @@
-// access2csv-cli on POSIX systems.
+// access2csv-cli on POSIX systems. The conversion runs in a child process: libmdb can crash or
+// loop on a damaged file, and the user is then told so in one line instead of seeing the
+// program die.
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "brimvale/contained_run_posix.h"
 #include "brimvale/conversion.h"
 #include "cli_run.h"
 #include "quiet_output_posix.h"
@@ -13,7 +16,8 @@ int main(int argc, char** argv) {
       args,
       [](const std::string& path) {
         const cli::QuietOutput quiet;
-        return brimvale::BrimvaleToCSV(path);
+        return brimvale::runContained([&] { return brimvale::BrimvaleToCSV(path); },
+                                      {.watchedFile = brimvale::outputPathFor(path)});
       },
       std::cout, std::cerr);
 }

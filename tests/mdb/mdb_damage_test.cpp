@@ -39,7 +39,9 @@ Layout layoutOf(const std::filesystem::path& path) {
   MdbRowCursor rows(**table);
   while (rows.next()) {
     if (rows.rowsRead() != 8) continue;
-    const auto bytes = rows.field(comment).bytes;
+    const auto field = rows.field(comment);
+    EXPECT_TRUE(field);
+    const auto bytes = field->bytes;
     EXPECT_GE(bytes.size(), 12u);
     std::memcpy(&layout.commentOfRecord8, bytes.data() + 4, 4);
   }
