@@ -51,7 +51,9 @@ std::uint32_t MdbRowCursor::nextPageInMap(std::uint32_t after) {
     const std::uint32_t bit = firstSetBit(map + 5, bits, from);
     return bit < bits ? first + bit : 0;
   }
-  if (map[0] != pageMap) return 0;
+  // A map of a type this reader does not know: every page is a candidate, as in libmdb's own
+  // fallback; loadNextPage keeps the table's data pages and stops at the end of the file.
+  if (map[0] != pageMap) return after + 1;
   const auto pageSize = static_cast<std::size_t>(database_.fmt->pg_size);
   const auto bits = static_cast<std::uint32_t>((pageSize - bitmapPageHeader) * 8);
   const auto entries = static_cast<std::uint32_t>((mapSize - 1) / 4);
@@ -98,6 +100,8 @@ bool MdbRowCursor::next() {
     int start = 0;
     std::size_t size = 0;
     if (mdb_find_row(&database_, row, &start, &size) != 0 || size == 0) continue;
+    // Read as libmdb reads the flags: a row that an update moved to another page is met at
+    // its new place, and the place it left is passed over.
     if (start & deletedRow) continue;
     start &= offsetMask;
     const int columns = mdb_crack_row(&table_, start, size, fields_.data());
