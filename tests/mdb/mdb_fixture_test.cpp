@@ -45,6 +45,29 @@ INSTANTIATE_TEST_SUITE_P(All, FixtureDatabase,
                            return name;
                          });
 
+std::string utf16(std::string_view ascii) {
+  std::string out;
+  for (const char c : ascii) out += {c, '\0'};
+  return out;
+}
+
+// Access finds tables without regard to case: the catalogue's own entry is renamed here.
+TEST(TableName, MatchesWithoutRegardToCase) {
+  const ScratchDir dir;
+  const auto database = dir.copy(dataDir / "accounts.mdb", "accounts.mdb");
+  std::string bytes = readBytes(database);
+  const auto at = bytes.find(utf16("Accounts"));
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(bytes.find(utf16("Accounts"), at + 1), std::string::npos);
+  bytes.replace(at, 16, utf16("aCCOUNTS"));
+  testing_support::writeBytes(database, bytes);
+
+  const auto result = BrimvaleToCSV(database.string());
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"),
+            readBytes(dataDir / "accounts.mdb.expected.csv"));
+}
+
 // The path reaches libmdb as it is: folders that a connection string would have to quote, and
 // a relative path, whose output goes beside it too.
 TEST(DatabasePath, WithSemicolonSpacesAndQuotesInItsFolder) {
