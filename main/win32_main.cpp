@@ -1,0 +1,15 @@
+// access2csv.exe: COM first, then the centred window and its event loop, COM last; status 0.
+#include <windows.h>
+
+#include "brimvale/conversion.h"
+#include "win32_handles.h"
+#include "win32_main_window.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  const access2csv::ComApartment com;  // uninitialised last, on every way out
+  if (const auto window = access2csv::MainWindow::create(instance, brimvale::BrimvaleToCSV)) {
+    access2csv::placeCentred(window->handle());
+    access2csv::runEventLoop(window->handle());
+  }
+  return 0;
+}

@@ -1,0 +1,78 @@
+# Sourced by the window tests: a private X server with a window manager (and, for Windows
+# programs, a wineserver of its own prefix) for one test, stopped again however the test ends.
+
+session_dir=$(mktemp -d)
+session_pids=""
+session_wine=""
+session_app=""  # the program under test, until it has been waited for
+
+session_end() {
+  status=$?
+  trap - EXIT INT TERM
+  if [ -n "$session_app" ]; then kill "$session_app" 2>/dev/null || true; fi
+  if [ -n "$session_wine" ]; then wineserver -k 2>/dev/null || true; fi
+  for pid in $session_pids; do kill "$pid" 2>/dev/null || true; done
+  for pid in $session_pids; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$session_dir"
+  exit "$status"
+}
+trap session_end EXIT
+trap 'exit 1' INT TERM
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Exit status 77 tells ctest that the test was skipped.
+need_tools() {
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "skipped: $tool is not installed (scripts/install-deps.sh installs it)"
+      exit 77
+    fi
+  done
+}
+
+# Runs "$@" every 0.1 s until it succeeds or $timeout seconds have passed.
+poll() {
+  timeout=$1
+  shift
+  tries=$((timeout * 10))
+  while [ "$tries" -gt 0 ]; do
+    if "$@"; then return 0; fi
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  return 1
+}
+
+# start_display WIDTHxHEIGHT: Xvfb on a free display number, and openbox on it.
+start_display() {
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$session_dir/display" \
+    >"$session_dir/xvfb.log" 2>&1 &
+  session_pids="$! $session_pids"
+  poll 10 test -s "$session_dir/display" || fail "Xvfb did not start: $(cat "$session_dir/xvfb.log")"
+  DISPLAY=":$(head -n 1 "$session_dir/display")"
+  export DISPLAY
+  openbox >"$session_dir/openbox.log" 2>&1 &
+  session_pids="$! $session_pids"
+  poll 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+    fail "openbox did not start"
+}
+
+# start_wine PREFIX: a fresh wineserver for the prefix (made on first use), whose windows draw
+# their own Windows frame and title bar.
+start_wine() {
+  WINEPREFIX=$1
+  WINEDEBUG=-all
+  WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+  mkdir -p "$WINEPREFIX"
+  wineserver -k 2>/dev/null || true  # one left from an interrupted run knows another display
+  session_wine=yes
+  wineserver -p
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then wineboot -i >/dev/null 2>&1; fi
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 ||
+    fail "wine reg add failed"
+}

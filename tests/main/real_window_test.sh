@@ -1,0 +1,103 @@
+#!/bin/sh
+# Starts the real window on a private X server, checks where it appears, clicks "Convert to CSV"
+# with no file chosen, dismisses the "Error" box, clicks "Quit" and checks the exit status.
+# usage: real_window_test.sh qt|win32 PROGRAM WIDTHxHEIGHT mouse|keyboard SCREENSHOT_DIR [WINEPREFIX]
+set -eu
+kind=$1 program=$2 screen=$3 drive=$4 shots=$5 prefix=${6:-}
+. "$(dirname "$0")/gui_session.sh"
+
+title='Convert Brimvale Database to Quorlen CSV'
+need_tools Xvfb openbox xdotool xwininfo xprop import
+[ "$kind" = win32 ] && need_tools wine wineserver
+mkdir -p "$shots"
+screen_w=${screen%x*} screen_h=${screen#*x}
+expect_x=$(((screen_w - 700) / 2)) expect_y=$(((screen_h - 200) / 2))
+
+start_display "$screen"
+if [ "$kind" = win32 ]; then
+  start_wine "$prefix"
+  wine "$program" >"$session_dir/app.log" 2>&1 &
+else
+  XDG_RUNTIME_DIR=$session_dir QT_QPA_PLATFORM=xcb "$program" >"$session_dir/app.log" 2>&1 &
+fi
+app=$!
+session_app=$app
+
+window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+has_window() { [ -n "$(window_id "$1")" ]; }
+no_window() { [ -z "$(window_id "$1")" ]; }
+
+# outer_geometry ID: left top width height of the window with its window manager frame.
+outer_geometry() {
+  info=$(xwininfo -id "$1")
+  x=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')
+  w=$(echo "$info" | sed -n 's/.*Width: *//p')
+  h=$(echo "$info" | sed -n 's/.*Height: *//p')
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
+  set -- ${extents:-0 0 0 0}
+  echo "$((x - $1)) $((y - $3)) $((w + $1 + $2)) $((h + $3 + $4)) $1 $3"
+}
+
+placed() {
+  set -- $(outer_geometry "$main")
+  [ "$1" -eq "$expect_x" ] && [ "$2" -eq "$expect_y" ] && [ "$3" -eq 700 ] && [ "$4" -ge 200 ]
+}
+
+shoot() {  # shoot ID FILE: the window with its frame, from the screen
+  set -- $(outer_geometry "$1") "$2"
+  import -window root -crop "${3}x${4}+${1}+${2}" "$7"
+}
+
+poll 30 has_window "$title" || fail "no window titled \"$title\" appeared: $(cat "$session_dir/app.log")"
+main=$(window_id "$title")
+poll 5 placed || fail "window at $(outer_geometry "$main" | cut -d' ' -f1-4), expected $expect_x $expect_y 700 >=200"
+set -- $(outer_geometry "$main")
+echo "window: left $1 top $2 outer size $3x$4 on a $screen screen"
+shoot "$main" "$shots/window.png"
+
+# The buttons from the client area's bottom-right corner: 29 in from the right, the second row's
+# centre about 48 above the bottom. Wine draws a Windows frame of 4 inside the X window.
+inset=0
+[ "$kind" = win32 ] && inset=4
+info=$(xwininfo -id "$main")
+client_right=$(($(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p') + $(echo "$info" | sed -n 's/.*Width: *//p') - inset))
+client_bottom=$(($(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p') + $(echo "$info" | sed -n 's/.*Height: *//p') - inset))
+row_y=$((client_bottom - 48))
+convert_x=$((client_right - 29 - 120 - 15 - 75))
+quit_x=$((client_right - 29 - 60))
+
+active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+activate() {
+  poll 3 active "$1" || { xdotool windowactivate "$1" 2>/dev/null || true; poll 5 active "$1"; } ||
+    fail "window $1 did not get the focus"
+}
+
+if [ "$drive" = mouse ]; then
+  xdotool mousemove "$convert_x" "$row_y" click 1
+else
+  activate "$main"
+  xdotool key Tab && sleep 0.2 && xdotool key Tab && sleep 0.2 && xdotool key space
+fi
+poll 10 has_window Error || fail "no box titled \"Error\" after \"Convert to CSV\""
+box=$(window_id Error)
+sleep 0.3  # drawn
+shoot "$box" "$shots/box.png"
+import -window root "$shots/screen-with-box.png"
+activate "$box"
+xdotool key Return
+poll 10 no_window Error || fail "the \"Error\" box did not close"
+
+if [ "$drive" = mouse ]; then
+  xdotool mousemove "$quit_x" "$row_y" click 1
+else
+  activate "$main"
+  xdotool key Tab && sleep 0.2 && xdotool key space  # the focus came back to Convert
+fi
+ended() { ! kill -0 "$app" 2>/dev/null; }
+poll 15 ended || fail "the program did not end after \"Quit\""
+status=0
+wait "$app" || status=$?
+session_app=""
+[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+echo "ok: centred at $expect_x,$expect_y; Error box shown and dismissed; Quit ended with status 0"
