@@ -111,6 +111,11 @@ const std::vector<PresenterCase> cases = {
     {"QuitOnlyCloses", "/a.mdb", {Click::quit}, {}, {}, {"close"}, "/a.mdb"},
 };
 
+// Test names in ctest show the case's name rather than its bytes.
+void PrintTo(const PresenterCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class PresenterTest : public testing::TestWithParam<PresenterCase> {};
 
 TEST_P(PresenterTest, EventsInOrder) {
