@@ -7,9 +7,13 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const access2csv::ComApartment com;  // uninitialised last, on every way out
-  if (const auto window = access2csv::MainWindow::create(instance, brimvale::BrimvaleToCSV)) {
-    access2csv::placeCentred(window->handle());
-    access2csv::runEventLoop(window->handle());
+  try {
+    if (const auto window = access2csv::MainWindow::create(instance, brimvale::BrimvaleToCSV)) {
+      access2csv::placeCentred(window->handle());
+      access2csv::runEventLoop(window->handle());
+    }
+  } catch (...) {
+    // Out of memory and the like: the window is gone by now and nothing is reported.
   }
   return 0;
 }
