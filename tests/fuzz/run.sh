@@ -2,8 +2,9 @@
 # A longer fuzz campaign over the targets of a fuzz build (scripts/test-fuzz.sh makes one):
 #   tests/fuzz/run.sh [-b build-dir] [-t seconds] [target...]
 # Each target runs in libFuzzer's fork mode, which goes on after a crash, a timeout or running
-# out of memory and keeps every such input. The corpus grows in <build>/campaign/<target>/
-# from one campaign to the next; failing inputs land in <build>/campaign/<target>-artifacts/.
+# out of memory and keeps every such input. The corpus grows in <build>-campaign/<target>/ from
+# one campaign to the next (outside the build, which scripts/test-fuzz.sh starts afresh);
+# failing inputs land in <build>-campaign/<target>-artifacts/.
 set -e
 cd "$(dirname "$0")/../.."
 build=build-fuzz
@@ -29,14 +30,14 @@ while IFS="$tab" read -r name binary flags seeds; do
   if [ $# -gt 0 ]; then
     case " $* " in *" $name "*) ;; *) continue ;; esac
   fi
-  corpus=$build/campaign/$name
-  artifacts=$build/campaign/$name-artifacts
+  corpus=$build-campaign/$name
+  artifacts=$build-campaign/$name-artifacts
   mkdir -p "$corpus" "$artifacts"
   for seed in $seeds; do
     if [ -d "$seed" ]; then find "$seed" -maxdepth 1 -type f -exec cp -n {} "$corpus"/ \; ; fi
     if [ -f "$seed" ]; then cp -n "$seed" "$corpus"/; fi
   done
-  log=$build/campaign/$name.log
+  log=$build-campaign/$name.log
   echo "== $name: $seconds s, log $log"
   # shellcheck disable=SC2086
   "$binary" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \

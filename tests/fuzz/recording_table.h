@@ -1,0 +1,41 @@
+// An Accounts table that passes everything through and keeps the texts it handed out, one map
+// per record, so that a test can tell which texts a CSV file must hold.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "brimvale/account_table.h"
+
+namespace fuzz_support {
+
+using FieldTexts = std::map<std::string, std::string>;
+
+class RecordingTable final : public brimvale::AccountTable {
+ public:
+  // `records` gets one entry per record; the last one stands for the position past the end.
+  RecordingTable(std::unique_ptr<brimvale::AccountTable> table, std::vector<FieldTexts>& records)
+      : table_(std::move(table)), records_(records) {
+    records_.emplace_back();
+  }
+
+  std::string fieldText(std::string_view name) override {
+    std::string text = table_->fieldText(name);
+    records_.back()[std::string(name)] = text;
+    return text;
+  }
+  brimvale::Result<bool> isEOF() override { return table_->isEOF(); }
+  brimvale::Result<void> moveNext() override {
+    auto moved = table_->moveNext();
+    records_.emplace_back();
+    return moved;
+  }
+
+ private:
+  std::unique_ptr<brimvale::AccountTable> table_;
+  std::vector<FieldTexts>& records_;
+};
+
+}  // namespace fuzz_support
