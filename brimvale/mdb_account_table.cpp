@@ -1,7 +1,5 @@
 #include "mdb_account_table.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,13 +32,6 @@ FieldIndex buildFieldIndex(const MdbTableDef& table) {
   return index;
 }
 
-// libmdb reads the file through the stdio stream in its MdbFile.
-std::uint64_t fileSize(const MdbHandle& database) {
-  struct stat status {};
-  if (::fstat(fileno(database.f->stream), &status) != 0) return 0;
-  return static_cast<std::uint64_t>(status.st_size);
-}
-
 class MdbAccountTable final : public AccountTable {
  public:
   MdbAccountTable(MdbDatabase database, MdbTable table)
@@ -48,7 +39,7 @@ class MdbAccountTable final : public AccountTable {
         table_(std::move(table)),
         fieldIndex_(buildFieldIndex(*table_)),
         rows_(*table_),
-        decoder_(*database_, fileSize(*database_)),
+        decoder_(*database_),
         atEnd_(!rows_.next()) {}
 
   std::string fieldText(std::string_view name) override {

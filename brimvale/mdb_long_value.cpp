@@ -30,21 +30,18 @@ unsigned le16(const std::uint8_t* bytes) {
 
 }  // namespace
 
-MdbLongValueReader::MdbLongValueReader(MdbHandle& database, std::uint64_t limit)
-    : database_(database), limit_(limit) {}
+MdbLongValueReader::MdbLongValueReader(MdbHandle& database)
+    : database_(database), pageReader_(database) {}
 
 std::span<const std::uint8_t> MdbLongValueReader::pageAt(std::uint32_t number) {
   const auto size = static_cast<std::size_t>(database_.fmt->pg_size);
   for (std::size_t slot = 0; slot < cachedPages; ++slot) {
     if (numbers_[slot] == number) return std::span(pages_).subspan(slot * size, size);
   }
-  // libmdb reads (and, for an encoded file, decodes) the page into its second buffer, leaving
-  // the current row's page in the first one alone.
   const std::size_t slot = nextSlot_;
   numbers_[slot] = 0;
-  if (mdb_read_alt_pg(&database_, number) != database_.fmt->pg_size) return {};
   if (pages_.empty()) pages_.resize(cachedPages * size);
-  std::memcpy(pages_.data() + slot * size, database_.alt_pg_buf, size);
+  if (!pageReader_.read(number, pages_.data() + slot * size)) return {};
   numbers_[slot] = number;
   nextSlot_ = (slot + 1) % cachedPages;
   return std::span(pages_).subspan(slot * size, size);
@@ -70,7 +67,10 @@ std::expected<void, std::string> MdbLongValueReader::read(std::span<const std::u
   if (field.size() < headerSize) return std::unexpected("its header is cut short");
   const std::uint32_t word = le32(field.data());
   const std::uint32_t length = word & lengthMask;
-  if (length > limit_) return std::unexpected("its stored length is larger than the file");
+  // Bounds what a damaged header can make this reader collect.
+  if (length > pageReader_.fileSize()) {
+    return std::unexpected("its stored length is larger than the file");
+  }
 
   if (word & inlineFlag) {
     const auto data = field.subspan(headerSize);

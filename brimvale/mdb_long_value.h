@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "mdb_library.h"
+#include "mdb_page.h"
 
 namespace brimvale {
 
 class MdbLongValueReader {
  public:
-  // `limit` bounds the length a value's header may claim (the file's size).
-  MdbLongValueReader(MdbHandle& database, std::uint64_t limit);
+  explicit MdbLongValueReader(MdbHandle& database);
 
   // `field` is the value as it stands in the row: a 12-byte header, then the data when it is
   // stored inline. Replaces `out`; fails with a plain reason when the value's pages do not
@@ -27,7 +27,7 @@ class MdbLongValueReader {
   std::span<const std::uint8_t> pieceAt(std::uint32_t pageRow);
 
   MdbHandle& database_;
-  std::uint64_t limit_;
+  MdbPageReader pageReader_;
   // The pages read last: the values of neighbouring records mostly share a few pages, which
   // Access fills side by side.
   static constexpr std::size_t cachedPages = 8;

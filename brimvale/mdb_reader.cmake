@@ -11,6 +11,7 @@ if(NOT WIN32)
       ${CMAKE_CURRENT_LIST_DIR}/mdb_account_table.cpp
       ${CMAKE_CURRENT_LIST_DIR}/mdb_long_value.cpp
       ${CMAKE_CURRENT_LIST_DIR}/mdb_open.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/mdb_page.cpp
       ${CMAKE_CURRENT_LIST_DIR}/mdb_rows.cpp
       ${CMAKE_CURRENT_LIST_DIR}/mdb_text.cpp
       ${CMAKE_CURRENT_LIST_DIR}/mdb_value.cpp

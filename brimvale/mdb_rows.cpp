@@ -34,7 +34,7 @@ std::uint32_t firstSetBit(const std::uint8_t* bitmap, std::uint32_t bits, std::u
 }  // namespace
 
 MdbRowCursor::MdbRowCursor(MdbTableDef& table)
-    : table_(table), database_(*table.entry->mdb), fields_(table.num_cols) {
+    : table_(table), database_(*table.entry->mdb), pages_(database_), fields_(table.num_cols) {
   row_.reserve(static_cast<std::size_t>(database_.fmt->pg_size));
 }
 
@@ -63,8 +63,8 @@ std::uint32_t MdbRowCursor::nextPageInMap(std::uint32_t after) {
     if (bitmapPage == 0) continue;
     if (index != bitmapIndex_) {
       bitmapIndex_ = ~std::uint32_t{0};
-      if (mdb_read_alt_pg(&database_, bitmapPage) != database_.fmt->pg_size) return 0;
-      bitmapPage_.assign(database_.alt_pg_buf, database_.alt_pg_buf + pageSize);
+      bitmapPage_.resize(pageSize);
+      if (!pages_.read(bitmapPage, bitmapPage_.data())) return 0;
       bitmapIndex_ = index;
     }
     const std::uint32_t bit = firstSetBit(bitmapPage_.data() + bitmapPageHeader, bits, from);
@@ -77,7 +77,8 @@ bool MdbRowCursor::loadNextPage() {
   // A page the map gives is taken only when it is a data page of this table, as libmdb does.
   const auto owner = static_cast<long>(table_.entry->table_pg);
   while ((page_ = nextPageInMap(page_)) != 0) {
-    if (mdb_read_pg(&database_, page_) != database_.fmt->pg_size) return false;
+    // Into libmdb's page buffer, where mdb_find_row and mdb_crack_row look for the rows.
+    if (!pages_.read(page_, database_.pg_buf)) return false;
     const unsigned char* data = database_.pg_buf;
     if (data[0] == MDB_PAGE_DATA && mdb_get_int32(database_.pg_buf, 4) == owner) {
       rowsOnPage_ =

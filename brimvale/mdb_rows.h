@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mdb_library.h"
+#include "mdb_page.h"
 #include "mdb_value.h"
 
 namespace brimvale {
@@ -33,6 +34,7 @@ class MdbRowCursor {
 
   MdbTableDef& table_;
   MdbHandle& database_;
+  MdbPageReader pages_;
   std::vector<MdbField> fields_;
   std::vector<std::uint8_t> row_;  // a copy of the current row, out of libmdb's page buffer
   int rowStart_ = 0;               // where that row began in the page

@@ -3,7 +3,9 @@
 #include <iconv.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace brimvale {
@@ -26,38 +28,48 @@ void decodeWindows1252(std::span<const std::uint8_t> stored, std::u16string& out
   }
 }
 
-char16_t unitAt(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8));
+char16_t unitAt(const std::uint8_t* bytes) {
+  return static_cast<char16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+// The compressed form after its FF FE mark; gives the number of characters written to `to`,
+// which has room for one per byte.
+std::size_t decodeCompressed(const std::uint8_t* at, const std::uint8_t* end, char16_t* to) {
+  char16_t* const start = to;
+  bool oneByte = true;
+  while (at < end) {
+    if (*at == 0) {
+      oneByte = !oneByte;
+      ++at;
+    } else if (oneByte) {
+      while (at < end && *at != 0) *to++ = *at++;
+    } else if (end - at >= 2) {
+      *to++ = unitAt(at);
+      at += 2;
+    } else {
+      break;  // an odd byte at the end
+    }
+  }
+  return static_cast<std::size_t>(to - start);
 }
 
 }  // namespace
 
 void decodeUnicodeText(std::span<const std::uint8_t> stored, std::u16string& out) {
-  const bool compressed = stored.size() >= 2 && stored[0] == 0xFF && stored[1] == 0xFE;
-  if (!compressed) {
-    out.resize(stored.size() / 2);
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = unitAt(stored, 2 * i);
+  const std::uint8_t* const begin = stored.data();
+  const bool compressed = stored.size() >= 2 && begin[0] == 0xFF && begin[1] == 0xFE;
+  if (compressed) {
+    out.resize(stored.size());
+    out.resize(decodeCompressed(begin + 2, begin + stored.size(), out.data()));
     return;
   }
-  // Never more characters than bytes; written in place, then cut to what was decoded.
-  out.resize(stored.size());
-  char16_t* to = out.data();
-  bool oneByte = true;
-  std::size_t at = 2;
-  while (at < stored.size()) {
-    if (stored[at] == 0) {
-      oneByte = !oneByte;
-      ++at;
-    } else if (oneByte) {
-      *to++ = stored[at++];
-    } else if (at + 1 < stored.size()) {
-      *to++ = unitAt(stored, at);
-      at += 2;
-    } else {
-      break;
-    }
+  const std::size_t units = stored.size() / 2;
+  out.resize(units);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (units != 0) std::memcpy(out.data(), begin, 2 * units);
+  } else {
+    for (std::size_t i = 0; i < units; ++i) out[i] = unitAt(begin + 2 * i);
   }
-  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 CodePageText::CodePageText(unsigned codePage) : converter_(nullptr) {

@@ -97,10 +97,10 @@ void guidText(std::span<const std::uint8_t, 16> stored, std::u16string& out) {
   out += u'}';
 }
 
-MdbValueDecoder::MdbValueDecoder(MdbHandle& database, std::uint64_t fileSize)
+MdbValueDecoder::MdbValueDecoder(MdbHandle& database)
     : codePageText_(database.f->jet_version == MDB_VER_JET3),
       codePage_(database.f->code_page),
-      longValues_(database, fileSize) {}
+      longValues_(database) {}
 
 std::expected<Variant, std::string> MdbValueDecoder::textVariantOf(
     std::span<const std::uint8_t> stored) {

@@ -34,8 +34,7 @@ void guidText(std::span<const std::uint8_t, 16> stored, std::u16string& out);
 
 class MdbValueDecoder {
  public:
-  // `fileSize` bounds what a long value's header may claim.
-  MdbValueDecoder(MdbHandle& database, std::uint64_t fileSize);
+  explicit MdbValueDecoder(MdbHandle& database);
 
   // A Variant's text borrows from this decoder and lasts until the next call. Fails with a
   // plain reason when the value is damaged.
