@@ -105,7 +105,7 @@ void pumpMessages() {
 // A key as the event loop sees it: through IsDialogMessage first.
 void pressKey(HWND window, WPARAM key) {
   for (const UINT type : {WM_KEYDOWN, WM_KEYUP}) {
-    MSG message{GetFocus(), type, key, type == WM_KEYUP ? 0xC0000001 : 1};
+    MSG message{GetFocus(), type, key, static_cast<LPARAM>(type == WM_KEYUP ? 0xC0000001u : 1u)};
     if (!IsDialogMessageW(window, &message)) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
@@ -142,21 +142,25 @@ HWND findDialog(const wchar_t* title) {
 }
 
 // The icon a message box shows, from its icon control.
+BOOL CALLBACK takeIconControl(HWND child, LPARAM found) {
+  if (className(child) != L"Static" ||
+      (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) {
+    return TRUE;
+  }
+  *reinterpret_cast<HICON*>(found) =
+      reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+  return FALSE;
+}
+
 HICON boxIcon(HWND box) {
   HICON icon = nullptr;
-  EnumChildWindows(
-      box,
-      [](HWND child, LPARAM found) -> BOOL {
-        if (className(child) != L"Static" ||
-            (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) {
-          return TRUE;
-        }
-        *reinterpret_cast<HICON*>(found) =
-            reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&icon));
+  EnumChildWindows(box, takeIconControl, reinterpret_cast<LPARAM>(&icon));
   return icon;
+}
+
+// A safety net so that a broken Quit fails instead of hanging.
+void CALLBACK endLoop(HWND, UINT, UINT_PTR, DWORD) {
+  PostQuitMessage(1);
 }
 
 class Win32WindowTest : public testing::Test {
@@ -335,9 +339,7 @@ TEST_F(Win32WindowTest, BrowseReplacesThePathAndCancelKeepsIt) {
 
 TEST_F(Win32WindowTest, QuitDestroysTheWindowAndEndsTheEventLoop) {
   PostMessageW(window->quitButton(), BM_CLICK, 0, 0);
-  // A safety net so that a broken Quit fails instead of hanging.
-  const UINT_PTR guard =
-      SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); });
+  const UINT_PTR guard = SetTimer(nullptr, 0, 5000, endLoop);
   runEventLoop(main);
   KillTimer(nullptr, guard);
   EXPECT_FALSE(IsWindow(main));
@@ -345,8 +347,7 @@ TEST_F(Win32WindowTest, QuitDestroysTheWindowAndEndsTheEventLoop) {
 
 TEST_F(Win32WindowTest, TitleBarCloseTakesTheSamePath) {
   PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
-  const UINT_PTR guard =
-      SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); });
+  const UINT_PTR guard = SetTimer(nullptr, 0, 5000, endLoop);
   runEventLoop(main);
   KillTimer(nullptr, guard);
   EXPECT_FALSE(IsWindow(main));
@@ -475,22 +476,23 @@ TEST(Win32WindowFileDialog, ChoosesAnExistingDatabaseAndCancelKeepsIt) {
 }
 
 // A box the dialog shows about itself, owned by it.
+struct OwnedBoxSearch {
+  HWND owner;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK takeOwnedBox(HWND candidate, LPARAM data) {
+  auto* search = reinterpret_cast<OwnedBoxSearch*>(data);
+  if (className(candidate) != L"#32770" || GetWindow(candidate, GW_OWNER) != search->owner) {
+    return TRUE;
+  }
+  search->found = candidate;
+  return FALSE;
+}
+
 HWND boxOwnedBy(HWND dialog) {
-  struct Search {
-    HWND owner;
-    HWND found = nullptr;
-  } search{dialog};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND candidate, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        if (className(candidate) != L"#32770" || GetWindow(candidate, GW_OWNER) != s->owner) {
-          return TRUE;
-        }
-        s->found = candidate;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  OwnedBoxSearch search{dialog};
+  EnumThreadWindows(GetCurrentThreadId(), takeOwnedBox, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
