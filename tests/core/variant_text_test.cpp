@@ -87,9 +87,9 @@ TEST(VariantText, ObjectsShowTheirMethodTable) {
   struct FakeObject {
     std::uintptr_t methodTable;
   };
-  const FakeObject object{0x7ffe12ab00};
-  EXPECT_EQ(variantText(Variant{.vt = vt::dispatch, .object = &object}), "&{{0x7ffe12ab00}}");
-  EXPECT_EQ(variantText(Variant{.vt = vt::unknown, .object = &object}), "&{0x7ffe12ab00}");
+  const FakeObject object{0x7ffe12ab};
+  EXPECT_EQ(variantText(Variant{.vt = vt::dispatch, .object = &object}), "&{{0x7ffe12ab}}");
+  EXPECT_EQ(variantText(Variant{.vt = vt::unknown, .object = &object}), "&{0x7ffe12ab}");
 }
 
 TEST(VariantText, FloatForms) {
