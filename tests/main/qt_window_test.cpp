@@ -361,6 +361,13 @@ TEST(QtWindowConversion, ABadFileGivesTheReadersErrorAndNoSuccess) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+    // Qt wants a private runtime directory; without one it says so on every run.
+    const auto runtime = std::filesystem::path(testing::TempDir()) / "qt-window-tests-runtime";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+  }
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }
