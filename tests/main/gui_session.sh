@@ -8,7 +8,7 @@ session_app=""  # the program under test, until it has been waited for
 
 session_end() {
   status=$?
-  trap - EXIT INT TERM
+  trap - EXIT HUP INT PIPE TERM
   if [ -n "$session_app" ]; then kill "$session_app" 2>/dev/null || true; fi
   if [ -n "$session_wine" ]; then wineserver -k 2>/dev/null || true; fi
   for pid in $session_pids; do kill "$pid" 2>/dev/null || true; done
@@ -17,7 +17,7 @@ session_end() {
   exit "$status"
 }
 trap session_end EXIT
-trap 'exit 1' INT TERM
+trap 'exit 1' HUP INT PIPE TERM
 
 fail() {
   echo "FAIL: $*" >&2
