@@ -64,6 +64,7 @@ std::span<const std::uint8_t> MdbLongValueReader::pieceAt(std::uint32_t pageRow)
 std::expected<void, std::string> MdbLongValueReader::read(std::span<const std::uint8_t> field,
                                                           std::vector<std::uint8_t>& out) {
   out.clear();
+  if (field.empty()) return {};  // a zero-length value stored without a header, as libmdb reads it
   if (field.size() < headerSize) return std::unexpected("its header is cut short");
   const std::uint32_t word = le32(field.data());
   const std::uint32_t length = word & lengthMask;

@@ -17,8 +17,8 @@ class MdbLongValueReader {
   explicit MdbLongValueReader(MdbHandle& database);
 
   // `field` is the value as it stands in the row: a 12-byte header, then the data when it is
-  // stored inline. Replaces `out`; fails with a plain reason when the value's pages do not
-  // hold what the header says.
+  // stored inline (or nothing at all for an empty value). Replaces `out`; fails with a plain reason
+  // when the value's pages do not hold what the header says.
   std::expected<void, std::string> read(std::span<const std::uint8_t> field,
                                         std::vector<std::uint8_t>& out);
 
