@@ -37,7 +37,7 @@ QWidget* addRow(QWidget* window, QBoxLayout* layout, int spacing) {
 }
 
 QFont windowFont() {
-  // No particular face: the style hint lets the font mapper pick its proportional sans serif.
+  // The generic family, so that the font mapper picks its default proportional sans serif.
   QFont font(QStringLiteral("Sans Serif"), fontPoints, QFont::Normal);
   font.setStyleHint(QFont::SansSerif);
   return font;
