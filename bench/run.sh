@@ -51,7 +51,7 @@ for database in accounts_200k.mdb accounts_200k.accdb; do
   dir="$work/${database//./_}"
   mkdir "$dir"
   ln -s "$source" "$dir/$database"
-  ours_t=(); ours_m=(); theirs_t=(); theirs_m=()
+  ours_t=(); ours_m=(); theirs_t=(); theirs_m=(); check="ok"
   for ((i = 1; i <= runs; i++)); do
     rm -f "$dir/brimvale.csv"
     measure "$cli" "$dir/$database"
@@ -60,6 +60,7 @@ for database in accounts_200k.mdb accounts_200k.accdb; do
     sha=$(sha256sum "$dir/brimvale.csv" | cut -d' ' -f1)
     if [ "$size" != "$expected_size" ] || [ "$sha" != "$expected_sha" ]; then
       echo "bench: $database run $i wrote $size bytes with SHA-256 $sha, not the expected output" >&2
+      check="WRONG"
       status=1
     fi
     rm -f "$dir/brimvale.csv"
@@ -70,7 +71,7 @@ for database in accounts_200k.mdb accounts_200k.accdb; do
   theirs=$(median "${theirs_t[@]}")
   ours_rss=$(largest "${ours_m[@]}")
   theirs_rss=$(largest "${theirs_m[@]}")
-  echo "$database ($runs runs each, alternating; output checked: $expected_size bytes, SHA-256 ok)"
+  echo "$database ($runs runs each, alternating; our output against $expected_size bytes and its SHA-256: $check)"
   echo "  access2csv-cli  median ${ours} s   peak RSS ${ours_rss} KB   (times: ${ours_t[*]})"
   echo "  mdb-export      median ${theirs} s   peak RSS ${theirs_rss} KB   (times: ${theirs_t[*]})"
   awk -v o="$ours" -v t="$theirs" -v r="$ours_rss" -v e="$empty_rss" 'BEGIN {
