@@ -24,11 +24,12 @@ cli=$root/$build/cli/access2csv-cli
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Runs a command under /usr/bin/time -v; sets $wall (seconds) and $rss (KB).
+# Runs a command under /usr/bin/time -v; sets $wall and $cpu (user + system, seconds) and $rss (KB).
 measure() {
   /usr/bin/time -v -o "$work/time.txt" "$@" > "$work/stdout.txt"
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
       n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/time.txt")
+  cpu=$(awk -F': ' '/(User|System) time \(seconds\)/ { s += $2 } END { print s }' "$work/time.txt")
   rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
 }
 
@@ -51,11 +52,11 @@ for database in accounts_200k.mdb accounts_200k.accdb; do
   dir="$work/${database//./_}"
   mkdir "$dir"
   ln -s "$source" "$dir/$database"
-  ours_t=(); ours_m=(); theirs_t=(); theirs_m=(); check="ok"
+  ours_t=(); ours_c=(); ours_m=(); theirs_t=(); theirs_c=(); theirs_m=(); check="ok"
   for ((i = 1; i <= runs; i++)); do
     rm -f "$dir/brimvale.csv"
     measure "$cli" "$dir/$database"
-    ours_t+=("$wall"); ours_m+=("$rss")
+    ours_t+=("$wall"); ours_c+=("$cpu"); ours_m+=("$rss")
     size=$(stat -c %s "$dir/brimvale.csv")
     sha=$(sha256sum "$dir/brimvale.csv" | cut -d' ' -f1)
     if [ "$size" != "$expected_size" ] || [ "$sha" != "$expected_sha" ]; then
@@ -65,18 +66,20 @@ for database in accounts_200k.mdb accounts_200k.accdb; do
     fi
     rm -f "$dir/brimvale.csv"
     measure mdb-export "$dir/$database" Accounts
-    theirs_t+=("$wall"); theirs_m+=("$rss")
+    theirs_t+=("$wall"); theirs_c+=("$cpu"); theirs_m+=("$rss")
   done
   ours=$(median "${ours_t[@]}")
   theirs=$(median "${theirs_t[@]}")
+  ours_cpu=$(median "${ours_c[@]}")
+  theirs_cpu=$(median "${theirs_c[@]}")
   ours_rss=$(largest "${ours_m[@]}")
   theirs_rss=$(largest "${theirs_m[@]}")
   echo "$database ($runs runs each, alternating; our output against $expected_size bytes and its SHA-256: $check)"
-  echo "  access2csv-cli  median ${ours} s   peak RSS ${ours_rss} KB   (times: ${ours_t[*]})"
-  echo "  mdb-export      median ${theirs} s   peak RSS ${theirs_rss} KB   (times: ${theirs_t[*]})"
-  awk -v o="$ours" -v t="$theirs" -v r="$ours_rss" -v e="$empty_rss" 'BEGIN {
+  echo "  access2csv-cli  median ${ours} s (CPU ${ours_cpu} s)   peak RSS ${ours_rss} KB   (times: ${ours_t[*]})"
+  echo "  mdb-export      median ${theirs} s (CPU ${theirs_cpu} s)   peak RSS ${theirs_rss} KB   (times: ${theirs_t[*]})"
+  awk -v o="$ours" -v t="$theirs" -v oc="$ours_cpu" -v tc="$theirs_cpu" -v r="$ours_rss" -v e="$empty_rss" 'BEGIN {
     ratio = o / t
-    printf "  ratio %.3f (target <= 0.3): %s\n", ratio, ratio <= 0.3 ? "met" : "MISSED"
+    printf "  ratio %.3f (target <= 0.3): %s;  CPU-time ratio %.3f\n", ratio, ratio <= 0.3 ? "met" : "MISSED", oc / tc
     printf "  peak RSS %.1f MB (target <= 16 MB): %s\n", r / 1024, r <= 16384 ? "met" : "MISSED"
     printf "  over the empty table %+d KB (target <= 2048 KB): %s\n", r - e, r - e <= 2048 ? "met" : "MISSED"
   }'
