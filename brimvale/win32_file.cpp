@@ -82,7 +82,10 @@ std::expected<std::unique_ptr<OutputFile>, std::string> createOutputFile(const s
     if (isDirectory(wide)) return std::unexpected("open " + path + ": is a directory");
     return openFailure(path, code);
   }
-  if (!SetEndOfFile(handle.get())) return openFailure(path, GetLastError());
+  // Only a disk file has a length to cut; a device such as NUL takes the output as it is.
+  if (GetFileType(handle.get()) == FILE_TYPE_DISK && !SetEndOfFile(handle.get())) {
+    return openFailure(path, GetLastError());
+  }
   return std::make_unique<Win32File>(std::move(handle), path);
 }
 
