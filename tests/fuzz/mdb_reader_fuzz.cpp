@@ -29,18 +29,31 @@ const std::string& scratchDatabase() {
   return path;
 }
 
-bool writeFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
-}
+// The input as a file for the length of one run.
+class ScratchDatabase {
+ public:
+  ScratchDatabase(const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(path().c_str(), "wb");
+    if (file == nullptr) return;
+    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    written_ = std::fclose(file) == 0 && written;
+  }
+  ScratchDatabase(const ScratchDatabase&) = delete;
+  ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+  ~ScratchDatabase() { ::unlink(path().c_str()); }
+
+  bool written() const { return written_; }
+  const std::string& path() const { return scratchDatabase(); }
+
+ private:
+  bool written_ = false;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string& path = scratchDatabase();
-  require(writeFile(path, data, size), "cannot write the scratch database", path);
+  const ScratchDatabase database(data, size);
+  require(database.written(), "cannot write the scratch database", database.path());
 
   testing_support::MemoryFileLog log;
   const brimvale::ConversionPlatform platform{
@@ -51,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       },
       .outputPath = [](std::string_view) { return std::string("brimvale.csv"); },
   };
-  const brimvale::Result<std::size_t> records = brimvale::convertAccounts(path, platform);
+  const brimvale::Result<std::size_t> records =
+      brimvale::convertAccounts(database.path(), platform);
   if (!records) {
     require(!records.error().message.empty(), "a failure without a message");
     return 0;
