@@ -5,8 +5,9 @@
 
 #include <set>
 
-// Exported by oleaut32 but missing from the mingw-w64 headers.
-extern "C" void WINAPI SetOaNoCache();
+// Exported by oleaut32 but missing from the mingw-w64 headers; its import library names it
+// without stdcall decoration, which for no arguments is the same call.
+extern "C" void SetOaNoCache();
 
 namespace fake_com {
 namespace {

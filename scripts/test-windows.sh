@@ -1,0 +1,38 @@
+#!/bin/sh
+# Builds access2csv for 64-bit and 32-bit Windows with mingw-w64 and runs the 64-bit tests under
+# wine. The 32-bit build is compiled with its tests but not run: this machine's kernel runs
+# 64-bit code only, so wine cannot start 32-bit programs here.
+set -e
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+for target in x86_64 i686; do
+  case $target in x86_64) dir=build-win64 ;; *) dir=build-win32 ;; esac
+  cmake --fresh -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$target-w64-mingw32.cmake"
+  cmake --build "$dir" -j"$jobs"
+done
+
+# The same settings as the test wrapper in the toolchain file.
+WINEPREFIX="$root/build-win64/wineprefix"
+WINEDEBUG=-all
+WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+mkdir -p "$WINEPREFIX"
+log="$root/build-win64/wine-prime.log"
+
+# Every wine start costs seconds unless one wineserver outlives them all; it must be primed
+# before ctest starts, or wine's helper processes keep ctest's output pipe open.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -p </dev/null >/dev/null 2>&1
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT INT TERM
+wine wineboot </dev/null >"$log" 2>&1
+# COM waits 10 s for the RPC service at each start when it is not running; under load its
+# first start can time out, so ask until it runs.
+for attempt in 1 2 3; do
+  if wine sc query RpcSs </dev/null 2>>"$log" | grep -q RUNNING; then break; fi
+  wine net start RpcSs </dev/null >>"$log" 2>&1 || true
+done
+
+ctest --test-dir build-win64 --output-on-failure -j"$jobs"
