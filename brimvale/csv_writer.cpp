@@ -37,7 +37,10 @@ char32_t leadingCharacter(std::string_view field) {
 bool fieldNeedsQuotes(std::string_view field) {
   if (field.empty()) return false;
   if (field == "\\.") return true;
-  if (field.find_first_of(",\"\r\n") != std::string_view::npos) return true;
+  // One pass over the bytes; find_first_of would search its set once per byte.
+  for (const char c : field) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  }
   return isWhiteSpace(leadingCharacter(field));
 }
 

@@ -2,43 +2,58 @@
 
 namespace brimvale {
 
-void appendCodePoint(std::string& out, char32_t cp) {
+namespace {
+
+char* putCodePoint(char* to, char32_t cp) {
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
+    *to++ = static_cast<char>(cp);
   } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *to++ = static_cast<char>(0xC0 | (cp >> 6));
+    *to++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *to++ = static_cast<char>(0xE0 | (cp >> 12));
+    *to++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *to++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *to++ = static_cast<char>(0xF0 | (cp >> 18));
+    *to++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *to++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *to++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
+  return to;
+}
+
+}  // namespace
+
+void appendCodePoint(std::string& out, char32_t cp) {
+  char bytes[4];
+  out.append(bytes, putCodePoint(bytes, cp));
 }
 
 void appendUtf16AsUtf8(std::string& out, std::u16string_view text) {
   constexpr char32_t replacement = 0xFFFD;
+  // At most three bytes per unit: a surrogate pair takes four for its two units.
+  const std::size_t start = out.size();
+  out.resize(start + 3 * text.size());
+  char* to = out.data() + start;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char32_t unit = text[i];
     if (unit < 0x80) {
-      out += static_cast<char>(unit);  // the common case, zero units included
+      *to++ = static_cast<char>(unit);  // the common case, zero units included
     } else if (unit >= 0xD800 && unit <= 0xDBFF) {
       if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        appendCodePoint(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+        to = putCodePoint(to, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
         ++i;
       } else {
-        appendCodePoint(out, replacement);  // the next unit is decoded on its own
+        to = putCodePoint(to, replacement);  // the next unit is decoded on its own
       }
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      appendCodePoint(out, replacement);
+      to = putCodePoint(to, replacement);
     } else {
-      appendCodePoint(out, unit);
+      to = putCodePoint(to, unit);
     }
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 std::string utf16ToUtf8(std::u16string_view text) {
