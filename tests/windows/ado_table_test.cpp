@@ -115,6 +115,11 @@ struct ReadFailure {
   Member failure;
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const ReadFailure& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class AdoTableReadFailures : public ::testing::TestWithParam<ReadFailure> {};
 
 TEST_P(AdoTableReadFailures, GiveEmptyText) {
@@ -265,6 +270,11 @@ struct OpenFailure {
   std::string text;  // after the system's text for the code
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const OpenFailure& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class AdoTeardownOpenFails : public ::testing::TestWithParam<OpenFailure> {};
 
 TEST_P(AdoTeardownOpenFails, ReleasesTheRecordsetWithoutClosingIt) {
@@ -307,6 +317,11 @@ struct WriteFailure {
   int failAt;  // write call 0 is the byte-order mark, 1 the buffer at the end
   const char* message;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const WriteFailure& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AdoTeardownAfterTheFile : public ::testing::TestWithParam<WriteFailure> {};
 
@@ -351,6 +366,11 @@ struct LoopFailure {
   Member failure;
   std::string message;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const LoopFailure& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AdoRecordLoop : public ::testing::TestWithParam<LoopFailure> {};
 

@@ -98,6 +98,11 @@ struct FailureCase {
   std::optional<std::string> description;
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class AutomationFailures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(AutomationFailures, CarryTheCodeAndTheDescription) {
@@ -159,6 +164,11 @@ struct TextCase {
   MessageSource source;
   std::string text;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const TextCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AutomationFailureText : public ::testing::TestWithParam<TextCase> {};
 

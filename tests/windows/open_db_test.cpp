@@ -23,6 +23,11 @@ struct PathCase {
   const char* dataSource;  // as it stands in the string
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const PathCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ConnectionString : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(ConnectionString, KeepsThePathOneValue) {
@@ -89,6 +94,11 @@ struct BothFail {
   const char* name;
   bool unknownName;  // the lookup fails, as under wine; else the call raises
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const BothFail& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class OpenDBBothFail : public ::testing::TestWithParam<BothFail> {};
 

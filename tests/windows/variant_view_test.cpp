@@ -27,6 +27,11 @@ struct Case {
   const char* expected;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+  for (const wchar_t* unit = c.text; *unit != 0; ++unit) *out << static_cast<char>(*unit);
+  *out << " as type " << c.type;
+}
+
 class SystemValues : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SystemValues, KeepEveryPart) {
