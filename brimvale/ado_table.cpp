@@ -1,5 +1,6 @@
 #include "ado_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string_view>

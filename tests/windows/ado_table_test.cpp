@@ -347,6 +347,24 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFailure{"BufferFails", 1, "failed to write CSV data: write out.csv: disk full"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Records long enough to fill the buffer: the write of a full buffer fails during a row, and
+// the run neither advances nor asks for another record.
+TEST(AdoTeardown, RowCannotBeWritten) {
+  const std::u16string longName(200, u'n');
+  FakeAdo ado({column(u"Username", std::vector<Member>(100, replyText(longName)))});
+  const RunRecord run = runConversion(ado, 1);
+  ASSERT_FALSE(run.result);
+  EXPECT_EQ(run.result.error().message, "failed to write CSV data: write out.csv: disk full");
+  // 132 header bytes and 216 per record: the 19th record overflows the 4096-byte buffer.
+  EXPECT_EQ(ado.row, 18u);
+  const std::vector<std::string> ending = {"get Fields.Item(0)", "get Field0.Value()",
+                                           "release Field0"};
+  std::vector<std::string> expected = ending;
+  for (const std::string& event : closeFileThenAll()) expected.push_back(event);
+  EXPECT_EQ(tail(run.events, expected.size()), expected);
+  EXPECT_TRUE(ado.allReleased());
+}
+
 TEST(AdoTeardown, CloseFailuresDoNotStopIt) {
   FakeAdo ado(twoAccounts());
   ado.recordset.define("Close", raise(u"cannot close"));

@@ -80,8 +80,9 @@ TEST(DateSweep, DifferencesAreTheIntendedOnes) {
   EXPECT_EQ(onlyOurs, 0) << "the core accepts no day number that the system rejects";
   EXPECT_EQ(onlySystem, 0) << "nor rejects one inside the range";
 
-  // The system reads these as dates, the core gives their number instead: a year outside
-  // 100 to 9999 has no date text, nor has NaN.
+  // Intended differences: wine's VariantTimeToSystemTime reads 2958465.99999999 as the year
+  // 10000 and NaN as 1899-12-30; the core has no date text for a year outside 100 to 9999 nor
+  // for NaN, and writes their number instead.
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (const double day : {2958465.99999999, nan}) {
     EXPECT_FALSE(oleDateToDateTime(day)) << day;
