@@ -88,17 +88,20 @@ TEST(SystemObjectCreation, MakesAConnectionWithOneReference) {
 
 TEST(SystemObjectCreation, WhatWineSays) {
   if (!runningUnderWine()) GTEST_SKIP() << "wine's answers only";
-  auto connection = createAutomationObject(u"ADODB.Connection");
-  ASSERT_TRUE(connection) << failureText(connection.error());
-  const auto open = automationCall(**connection, u"Open", CallKind::method, {u"Provider=x;"});
-  ASSERT_FALSE(open);
-  // Wine registers the type library of its ADO under another version than its objects ask
-  // for, so every name lookup fails.
-  EXPECT_EQ(open.error().code, TYPE_E_LIBNOTREGISTERED);
-  EXPECT_FALSE(open.error().fromInvoke);
-  std::cout << "wine: ADODB.Connection created; GetIDsOfNames(Open) gives 0x" << std::hex
-            << static_cast<unsigned long>(open.error().code) << std::dec << ": "
-            << failureText(open.error()) << "\n";
+  for (const std::u16string_view progId : {u"ADODB.Connection", u"ADODB.Recordset"}) {
+    auto object = createAutomationObject(progId);
+    ASSERT_TRUE(object) << failureText(object.error());
+    const auto open = automationCall(**object, u"Open", CallKind::method, {u"Provider=x;"});
+    ASSERT_FALSE(open);
+    // Wine registers the type library of its ADO under another version than its objects ask
+    // for, so every name lookup fails.
+    EXPECT_EQ(open.error().code, TYPE_E_LIBNOTREGISTERED);
+    EXPECT_FALSE(open.error().fromInvoke);
+    std::cout << "wine: " << std::string(progId.begin(), progId.end())
+              << " created; GetIDsOfNames(Open) gives 0x" << std::hex
+              << static_cast<unsigned long>(open.error().code) << std::dec << ": "
+              << failureText(open.error()) << "\n";
+  }
 }
 
 }  // namespace
