@@ -22,13 +22,13 @@ if [ -z "$cxx" ]; then
 fi
 
 rm -rf build-fuzz
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DACCESS2CSV_FUZZ=ON -DACCESS2CSV_GUI=OFF > build-fuzz.log 2>&1 || {
-  cat build-fuzz.log >&2
+mkdir build-fuzz
+if ! cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DACCESS2CSV_FUZZ=ON -DACCESS2CSV_GUI=OFF > build-fuzz/configure.log 2>&1; then
+  cat build-fuzz/configure.log >&2
   echo "fuzz: 0 passed, 1 failed"
   exit 1
-}
-mv build-fuzz.log build-fuzz/configure.log
+fi
 if ! cmake --build build-fuzz -j2 --target fuzz_targets > build-fuzz/build.log 2>&1; then
   tail -n 40 build-fuzz/build.log >&2
   echo "fuzz: 0 passed, 1 failed"
