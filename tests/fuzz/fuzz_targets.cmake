@@ -57,10 +57,10 @@ function(add_fuzz_target name)
   set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz
                        ENVIRONMENT "ASAN_SYMBOLIZER_PATH=${FUZZ_SYMBOLIZER}")
 
-  # For tests/fuzz/run.sh: name, binary, flags and seeds, one target a line.
+  # For tests/fuzz/run.sh: name, binary, flags and seeds separated by "|", one target a line.
   string(JOIN " " flags ${options})
   string(JOIN " " seedList ${seeds})
-  string(APPEND _fuzz_list "${name}\t$<TARGET_FILE:${name}>\t${flags}\t${seedList}\n")
+  string(APPEND _fuzz_list "${name}|$<TARGET_FILE:${name}>|${flags}|${seedList}\n")
   set(_fuzz_list "${_fuzz_list}" PARENT_SCOPE)
 endfunction()
 
@@ -90,4 +90,4 @@ if(TARGET brimvale_reader)
                         ${PROJECT_SOURCE_DIR}/tests/data/types.accdb)
 endif()
 
-file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.tsv CONTENT "${_fuzz_list}")
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.txt CONTENT "${_fuzz_list}")

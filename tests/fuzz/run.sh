@@ -17,7 +17,7 @@ while getopts b:t: option; do
   esac
 done
 shift $((OPTIND - 1))
-list=$build/fuzz-targets.tsv
+list=$build/fuzz-targets.txt
 if [ ! -f "$list" ]; then
   echo "no fuzz build in $build: run scripts/test-fuzz.sh first" >&2
   exit 2
@@ -25,8 +25,8 @@ fi
 symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)
 [ -n "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
 
-tab=$(printf '\t')
-while IFS="$tab" read -r name binary flags seeds; do
+# "|" separates the fields: a whitespace separator would let an empty list of flags vanish.
+while IFS="|" read -r name binary flags seeds; do
   if [ $# -gt 0 ]; then
     case " $* " in *" $name "*) ;; *) continue ;; esac
   fi
