@@ -80,6 +80,8 @@ std::string cleanPath(std::string_view path, PathStyle style) {
     out += segment;
   }
   if (out.empty()) out += '.';
+  // A segment that ".." left in front must not read as a drive on the next cleaning.
+  if (volume == 0 && volumeLength(out, style) > 0) out.insert(0, ".\\");
   return withNativeSeparators(std::string(head), style) + out;
 }
 
@@ -87,10 +89,9 @@ std::string directoryOf(std::string_view path, PathStyle style) {
   const std::size_t volume = volumeLength(path, style);
   std::size_t end = path.size();
   while (end > volume && !isSeparator(path[end - 1], style)) --end;
-  const std::string directory = cleanPath(path.substr(volume, end - volume), style);
-  if (directory == "." && volume > 2)
-    return withNativeSeparators(std::string(path.substr(0, volume)), style);
-  return withNativeSeparators(std::string(path.substr(0, volume)), style) + directory;
+  // Cleaned with its volume, so that a run of separators after a drive is not taken for the
+  // start of a share name.
+  return cleanPath(path.substr(0, end), style);
 }
 
 std::string joinPath(std::string_view directory, std::string_view name, PathStyle style) {

@@ -30,6 +30,8 @@ TEST(OutputPath, WindowsRules) {
       {R"(//server/share/x/data.mdb)", R"(\\server\share\x\brimvale.csv)"},
       {R"(C:\Shop;Provider=x\data.mdb)", R"(C:\Shop;Provider=x\brimvale.csv)"},
       {"", "brimvale.csv"},
+      {R"(C:\\a\b\x.mdb)", R"(C:\a\b\brimvale.csv)"},
+      {R"(..C/../a:/x.mdb)", R"(.\a:\brimvale.csv)"},  // never a drive
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outputPathFor(c.database, PathStyle::windows), c.output) << c.database;
@@ -57,8 +59,8 @@ TEST(OutputPath, PosixRules) {
 }
 
 TEST(OutputPath, CleaningTwiceChangesNothing) {
-  for (const char* path :
-       {R"(C:\a\..\b\.\c\)", R"(\\s\h\..\x)", R"(..\a\..\..\b)", "C:", "a/b/../../.."}) {
+  for (const char* path : {R"(C:\a\..\b\.\c\)", R"(\\s\h\..\x)", R"(..\a\..\..\b)",
+                           "C:", "a/b/../../..", "..C/../a:/"}) {
     const std::string once = cleanPath(path, PathStyle::windows);
     EXPECT_EQ(cleanPath(once, PathStyle::windows), once) << path;
   }
