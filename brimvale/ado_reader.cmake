@@ -1,8 +1,5 @@
 # The Windows reader: ADO over COM automation. Included by brimvale/CMakeLists.txt.
 if(WIN32)
-  # The system's message texts serve the output file and the reader alike.
-  target_sources(brimvale_files PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32_error_text.cpp)
-
   add_library(brimvale_reader STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ado_call.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ado_connection.cpp

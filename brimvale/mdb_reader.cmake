@@ -6,6 +6,7 @@ if(NOT WIN32)
     pkg_check_modules(LIBMDB QUIET IMPORTED_TARGET libmdb)
   endif()
   if(LIBMDB_FOUND)
+    include(${CMAKE_CURRENT_LIST_DIR}/contained_run.cmake)
     add_library(brimvale_reader STATIC
       ${CMAKE_CURRENT_LIST_DIR}/brimvale_to_csv_posix.cpp
       ${CMAKE_CURRENT_LIST_DIR}/mdb_account_table.cpp
@@ -16,7 +17,7 @@ if(NOT WIN32)
       ${CMAKE_CURRENT_LIST_DIR}/mdb_text.cpp
       ${CMAKE_CURRENT_LIST_DIR}/mdb_value.cpp
     )
-    target_link_libraries(brimvale_reader PUBLIC brimvale_core brimvale_files PkgConfig::LIBMDB)
+    target_link_libraries(brimvale_reader PUBLIC brimvale_core brimvale_files brimvale_contained PkgConfig::LIBMDB)
   else()
     message(STATUS "libmdb not found: no database reader on this host")
   endif()

@@ -9,4 +9,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   mdbtools mdbtools-dev libglib2.0-dev \
   qt6-base-dev libgl-dev xvfb xdotool openbox x11-utils imagemagick \
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64 wine wine64 \
-  clang libclang-rt-14-dev > /dev/null
+  clang-16 libclang-rt-16-dev > /dev/null
