@@ -1,6 +1,7 @@
 #include "csv_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace brimvale {
@@ -37,9 +38,14 @@ char32_t leadingCharacter(std::string_view field) {
 bool fieldNeedsQuotes(std::string_view field) {
   if (field.empty()) return false;
   if (field == "\\.") return true;
-  // One pass over the bytes; find_first_of would search its set once per byte.
+  // One table look-up per byte: the texts are long and this runs for every cell.
+  static constexpr auto special = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {',', '"', '\r', '\n'}) table[c] = true;
+    return table;
+  }();
   for (const char c : field) {
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    if (special[static_cast<unsigned char>(c)]) return true;
   }
   return isWhiteSpace(leadingCharacter(field));
 }
@@ -86,7 +92,7 @@ std::expected<void, std::string> CsvWriter::flush() {
   return {};
 }
 
-void CsvWriter::put(std::string_view bytes) {
+void CsvWriter::putSlow(std::string_view bytes) {
   while (!bytes.empty() && !error_) {
     const std::size_t room = buffer_.size() - used_;
     const std::size_t n = std::min(room, bytes.size());

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <expected>
 #include <optional>
 #include <span>
@@ -30,8 +31,17 @@ class CsvWriter {
   std::expected<void, std::string> flush();
 
  private:
-  void put(std::string_view bytes);
+  // Most pieces fit into the buffer's free room; only the rest takes the loop that writes it.
+  void put(std::string_view bytes) {
+    if (bytes.size() < buffer_.size() - used_ && !error_) {
+      std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+    } else {
+      putSlow(bytes);
+    }
+  }
   void put(char byte) { put(std::string_view(&byte, 1)); }
+  void putSlow(std::string_view bytes);
   void writeBuffer();
 
   OutputFile& file_;

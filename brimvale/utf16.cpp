@@ -32,28 +32,40 @@ void appendCodePoint(std::string& out, char32_t cp) {
 
 void appendUtf16AsUtf8(std::string& out, std::u16string_view text) {
   constexpr char32_t replacement = 0xFFFD;
-  // At most three bytes per unit: a surrogate pair takes four for its two units.
+  // At most three bytes per unit: a surrogate pair takes four for its two units. The room is
+  // not filled first, since every byte of it that is kept gets written.
   const std::size_t start = out.size();
-  out.resize(start + 3 * text.size());
-  char* to = out.data() + start;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char32_t unit = text[i];
-    if (unit < 0x80) {
-      *to++ = static_cast<char>(unit);  // the common case, zero units included
-    } else if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        to = putCodePoint(to, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-        ++i;
-      } else {
-        to = putCodePoint(to, replacement);  // the next unit is decoded on its own
+  out.resize_and_overwrite(start + 3 * text.size(), [&](char* data, std::size_t) {
+    char* to = data + start;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      // Four ASCII units at a time: most account texts are ASCII.
+      while (i + 4 <= text.size() && (text[i] | text[i + 1] | text[i + 2] | text[i + 3]) < 0x80) {
+        to[0] = static_cast<char>(text[i]);
+        to[1] = static_cast<char>(text[i + 1]);
+        to[2] = static_cast<char>(text[i + 2]);
+        to[3] = static_cast<char>(text[i + 3]);
+        to += 4;
+        i += 4;
       }
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      to = putCodePoint(to, replacement);
-    } else {
-      to = putCodePoint(to, unit);
+      if (i == text.size()) break;
+      const char32_t unit = text[i];
+      if (unit < 0x80) {
+        *to++ = static_cast<char>(unit);  // the common case, zero units included
+      } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+        if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+          to = putCodePoint(to, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+          ++i;
+        } else {
+          to = putCodePoint(to, replacement);  // the next unit is decoded on its own
+        }
+      } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        to = putCodePoint(to, replacement);
+      } else {
+        to = putCodePoint(to, unit);
+      }
     }
-  }
-  out.resize(static_cast<std::size_t>(to - out.data()));
+    return static_cast<std::size_t>(to - data);
+  });
 }
 
 std::string utf16ToUtf8(std::u16string_view text) {

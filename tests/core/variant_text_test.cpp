@@ -50,6 +50,8 @@ const Case cases[] = {
     {"bstr empty", textVariant(u""), ""},
     {"bstr null", Variant{.vt = vt::bstr}, ""},
     {"bstr zero unit", textVariant(std::u16string_view(u"a\0b", 3)), std::string("a\0b", 3)},
+    {"bstr ascii runs around others", textVariant(u"abcdefg\u00e9hijk\U0001F600wxyz\u4e2d"),
+     "abcdefg\xC3\xA9hijk\xF0\x9F\x98\x80wxyz\xE4\xB8\xAD"},
     {"bstr surrogate pair", textVariant(u"\U0001F600"), "\xF0\x9F\x98\x80"},
     {"bstr lone high at end", textVariant(std::u16string_view(u"a\xD800", 2)), "a\xEF\xBF\xBD"},
     {"bstr lone high then text", textVariant(std::u16string_view(u"\xD800x", 2)), "\xEF\xBF\xBDx"},
