@@ -5,8 +5,10 @@
 namespace brimvale {
 namespace {
 
+// A Windows file name never holds a double quote, but a typed path can: quoted as the
+// connection-string syntax wants (the quote doubled), it still stays one value.
 bool needsQuotes(std::string_view path) {
-  return path.find_first_of(";='") != std::string_view::npos || path.starts_with(' ') ||
+  return path.find_first_of(";='\"") != std::string_view::npos || path.starts_with(' ') ||
          path.ends_with(' ');
 }
 
@@ -25,7 +27,10 @@ std::string connectionString(std::string_view provider, std::string_view databas
   text += ";Data Source=";
   if (needsQuotes(databasePath)) {
     text += '"';
-    text += databasePath;
+    for (const char c : databasePath) {
+      if (c == '"') text += '"';
+      text += c;
+    }
     text += '"';
   } else {
     text += databasePath;

@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"TrailingBlank", R"(C:\data.mdb )", R"("C:\data.mdb ")"},
                       PathCase{"Injection", R"(C:\x;Provider=Evil.1;Data Source=C:\y.mdb)",
                                R"("C:\x;Provider=Evil.1;Data Source=C:\y.mdb")"},
+                      PathCase{"DoubleQuote", R"(C:\x";Provider=Evil.1;".mdb)",
+                               R"("C:\x"";Provider=Evil.1;"".mdb")"},
                       PathCase{"NonAscii", "C:\\K\xc3\xa4se\\\xe6\x97\xa5.mdb",
                                "C:\\K\xc3\xa4se\\\xe6\x97\xa5.mdb"}),
     [](const auto& info) { return std::string(info.param.name); });
