@@ -69,7 +69,7 @@ TEST(DateSweep, AgreesWithTheSystemWhereBothAcceptTheValue) {
   EXPECT_GT(compared, 100000);
 }
 
-// Values that one side takes and the other does not; the core's choice is the designed one.
+// Values that one side takes and the other does not; the core rejects them on purpose.
 TEST(DateSweep, DifferencesAreTheIntendedOnes) {
   int onlyOurs = 0;
   int onlySystem = 0;
