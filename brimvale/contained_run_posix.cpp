@@ -21,6 +21,8 @@
 #include <thread>
 #include <utility>
 
+#include "unique_fd_posix.h"
+
 namespace brimvale {
 namespace {
 
@@ -39,22 +41,6 @@ constexpr milliseconds progressReportInterval{100};
 // The child's end of the pipe; set only in a contained child.
 int childProgressFd = -1;
 std::int64_t lastProgressReport = 0;
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 // The child until it has been reaped; one that is still running when its owner goes is killed.
 class Child {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "unique_fd_posix.h"
+
 namespace brimvale {
 namespace {
 
@@ -23,20 +25,6 @@ std::unexpected<Error> openFailure(std::string_view reason) {
   return std::unexpected(Error{std::move(text)});
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Every Jet and ACE file starts with this: a format version word, then the engine's name.
 bool hasAccessSignature(const std::array<unsigned char, 20>& head) {
   constexpr std::string_view jet("\0\1\0\0Standard Jet DB\0", 20);
@@ -48,7 +36,7 @@ bool hasAccessSignature(const std::array<unsigned char, 20>& head) {
 // libmdb prints its own complaints and, for an empty file, even opens it; so the file's
 // access and signature are checked here first, for a reason that names the real problem.
 std::expected<void, std::string> checkAccessFile(const std::string& path) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return std::unexpected(std::strerror(errno));
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) return std::unexpected(std::strerror(errno));

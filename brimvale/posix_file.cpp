@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "output_file.h"
+#include "unique_fd_posix.h"
 
 namespace brimvale {
 namespace {
@@ -18,15 +19,12 @@ std::string systemText(int error) {
 class PosixFile final : public OutputFile {
  public:
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  PosixFile(const PosixFile&) = delete;
-  PosixFile& operator=(const PosixFile&) = delete;
-  ~PosixFile() override { ::close(fd_); }
 
   // Partial writes are retried, so that a full disk is reported by its own error text.
   std::expected<std::size_t, std::string> write(std::string_view bytes) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return std::unexpected("write " + path_ + ": " + systemText(errno));
       if (n == 0) break;
@@ -36,7 +34,7 @@ class PosixFile final : public OutputFile {
   }
 
  private:
-  int fd_;
+  UniqueFd fd_;
   std::string path_;
 };
 

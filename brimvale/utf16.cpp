@@ -68,6 +68,15 @@ void appendUtf16AsUtf8(std::string& out, std::u16string_view text) {
   });
 }
 
+void appendCodePoint(std::u16string& out, char32_t cp) {
+  if (cp >= 0x10000) {
+    out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+    out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+  } else {
+    out += static_cast<char16_t>(cp);
+  }
+}
+
 std::string utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -123,13 +132,7 @@ std::u16string utf8ToUtf16(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp = decodeUtf8(text, i);
-    if (cp == 0xFFFFFFFF) cp = 0xFFFD;
-    if (cp >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
+    appendCodePoint(out, cp == 0xFFFFFFFF ? char32_t{0xFFFD} : cp);
   }
   return out;
 }

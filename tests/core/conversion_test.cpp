@@ -8,6 +8,7 @@
 
 #include "memory_file.h"
 #include "scripted_table.h"
+#include "tests/support/file_bytes.h"
 
 using namespace brimvale;
 using namespace testing_support;
@@ -221,13 +222,6 @@ class ConversionOnDisk : public ::testing::Test {
     return convertAccounts((dir / "shop.mdb").string(), platform);
   }
 
-  static std::string read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-
   std::filesystem::path dir;
   TableLog log;
 };
@@ -239,7 +233,7 @@ TEST_F(ConversionOnDisk, ReaderFailureLeavesAnExistingFileUntouched) {
   });
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, "failed to open database file.");
-  EXPECT_EQ(read(dir / "brimvale.csv"), "old content");
+  EXPECT_EQ(readBytes(dir / "brimvale.csv"), "old content");
 }
 
 TEST_F(ConversionOnDisk, ReplacesAnExistingFile) {
@@ -248,7 +242,7 @@ TEST_F(ConversionOnDisk, ReplacesAnExistingFile) {
     return std::make_unique<ScriptedTable>(std::vector<Row>{}, log);
   });
   ASSERT_TRUE(result);
-  EXPECT_EQ(read(dir / "brimvale.csv"), "\xEF\xBB\xBF" + header);
+  EXPECT_EQ(readBytes(dir / "brimvale.csv"), "\xEF\xBB\xBF" + header);
 }
 
 TEST_F(ConversionOnDisk, OpenFailuresNameThePath) {

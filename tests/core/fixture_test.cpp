@@ -4,6 +4,7 @@
 #include "brimvale/conversion.h"
 #include "json_table.h"
 #include "memory_file.h"
+#include "tests/support/file_bytes.h"
 
 using namespace brimvale;
 using namespace testing_support;
@@ -23,7 +24,7 @@ TEST_P(FixtureValues, ReproduceTheExpectedFile) {
   };
   const auto result = convertAccounts(base, platform);
   ASSERT_TRUE(result) << result.error().message;
-  const std::string expected = readFileBytes(base + ".expected.csv");
+  const std::string expected = readBytes(base + ".expected.csv");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(log.bytes, expected);
 }

@@ -11,6 +11,7 @@
 #include "brimvale/utf16.h"
 #include "brimvale/variant.h"
 #include "brimvale/variant_text.h"
+#include "tests/support/file_bytes.h"
 
 namespace testing_support {
 namespace {
@@ -21,15 +22,7 @@ namespace vt = brimvale::vt;
 
 std::u16string codePointsToUtf16(const json& points) {
   std::u16string text;
-  for (const auto& point : points) {
-    const auto cp = point.get<std::uint32_t>();
-    if (cp >= 0x10000) {
-      text += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      text += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      text += static_cast<char16_t>(cp);
-    }
-  }
+  for (const auto& point : points) brimvale::appendCodePoint(text, point.get<char32_t>());
   return text;
 }
 
@@ -143,15 +136,8 @@ class JsonTable final : public brimvale::AccountTable {
 
 }  // namespace
 
-std::string readFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 brimvale::Result<std::unique_ptr<brimvale::AccountTable>> openJsonTable(const std::string& path) {
-  const std::string text = readFileBytes(path);
+  const std::string text = readBytes(path);
   if (text.empty()) return brimvale::fail("cannot read " + path);
   return std::make_unique<JsonTable>(json::parse(quoteBigIntegers(text)));
 }

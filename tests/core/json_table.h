@@ -12,6 +12,4 @@ namespace testing_support {
 // Fails with the file's problem when it cannot be read.
 brimvale::Result<std::unique_ptr<brimvale::AccountTable>> openJsonTable(const std::string& path);
 
-std::string readFileBytes(const std::string& path);
-
 }  // namespace testing_support

@@ -1,5 +1,6 @@
 // The containment with work that succeeds, fails, crashes, exits early, hangs and eats memory.
 #include "brimvale/contained_run_posix.h"
+#include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -31,11 +32,6 @@ struct Case {
   Work work;
   Result<std::size_t> expected;
 };
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void appendToFile(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::app);
@@ -146,7 +142,7 @@ TEST_F(ContainedRunTest, AChildWithoutProgressIsStoppedAndWhatItWroteStays) {
       },
       {.noProgressLimit = 300ms, .watchedFile = output.string()});
   EXPECT_FALSE(stalled.has_value());
-  EXPECT_EQ(readFile(output),
+  EXPECT_EQ(testing_support::readBytes(output),
             "\xEF\xBB\xBF"
             "ACCOUNT\n");
 }
@@ -183,7 +179,7 @@ TEST_F(ContainedRunTest, WorkThatKeepsMovingOutlastsTheLimit) {
     // Proof that the run outlived the limit rather than finishing inside it.
     EXPECT_GT(std::chrono::steady_clock::now() - started, 1s);
   }
-  EXPECT_EQ(readFile(output).size(), 12u * 7u);
+  EXPECT_EQ(testing_support::readBytes(output).size(), 12u * 7u);
 }
 
 TEST_F(ContainedRunTest, ProgressReportsOutsideAContainedChildDoNothing) {

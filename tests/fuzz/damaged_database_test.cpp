@@ -15,6 +15,7 @@
 
 #include "brimvale/contained_run_posix.h"
 #include "brimvale/conversion.h"
+#include "tests/support/file_bytes.h"
 
 namespace brimvale {
 namespace {
@@ -22,11 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path knownCrashes = KNOWN_CRASHES_DIR;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<fs::path> knownCrashInputs() {
   std::vector<fs::path> inputs;
@@ -51,8 +47,8 @@ ProgramRun runProgram(const fs::path& program, const fs::path& argument, const f
                               out.string() + "' 2> '" + err.string() + "'";
   const int status = std::system(command.c_str());
   // sh reports a child killed by a signal as 128 + the signal.
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(out),
-          readFile(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+          testing_support::readBytes(out), testing_support::readBytes(err)};
 }
 
 class DamagedDatabaseTest : public ::testing::Test {
@@ -78,7 +74,7 @@ class DamagedDatabaseTest : public ::testing::Test {
 };
 
 TEST_F(DamagedDatabaseTest, EveryKnownCrashIsSmallAndHasItsNote) {
-  const std::string notes = readFile(knownCrashes / "NOTES");
+  const std::string notes = testing_support::readBytes(knownCrashes / "NOTES");
   const auto inputs = knownCrashInputs();
   ASSERT_FALSE(inputs.empty());
   for (const fs::path& input : inputs) {
@@ -133,8 +129,8 @@ TEST_F(DamagedDatabaseTest, ABenchmarkDatabaseCutShortEndsInAClearErrorWithItsPa
   EXPECT_EQ(result.error().message.find('\0'), std::string::npos);
   // The records read before the failure stay, as for a write failure.
   EXPECT_TRUE(
-      readFile(output).starts_with("\xEF\xBB\xBF"
-                                   "ACCOUNT,BALANCE,"));
+      testing_support::readBytes(output).starts_with("\xEF\xBB\xBF"
+                                                     "ACCOUNT,BALANCE,"));
 
   const ProgramRun run = runProgram(CLI_PROGRAM, database, dir_);
   EXPECT_EQ(run.status, 1) << run.err;

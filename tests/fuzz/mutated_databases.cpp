@@ -26,6 +26,7 @@
 #include "brimvale/mdb_account_table.h"
 #include "field_texts_json.h"
 #include "recording_table.h"
+#include "tests/support/file_bytes.h"
 
 namespace fs = std::filesystem;
 using brimvale::Result;
@@ -43,17 +44,6 @@ struct Options {
   std::size_t window = 64 * 1024;
   int limitSeconds = 10;
 };
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return static_cast<bool>(out.flush());
-}
 
 std::optional<Options> parse(int argc, char** argv) {
   Options options;
@@ -133,7 +123,8 @@ constexpr const char* outcomeNames[] = {"exact output",    "other output", "clea
 
 Outcome classify(const Result<std::size_t>& result, const fs::path& output,
                  const std::string& expected) {
-  if (result) return readFile(output) == expected ? Outcome::exact : Outcome::otherOutput;
+  if (result)
+    return testing_support::readBytes(output) == expected ? Outcome::exact : Outcome::otherOutput;
   const std::string& message = result.error().message;
   if (!message.starts_with(brimvale::damagedDatabaseMessage)) return Outcome::clearError;
   if (message.find("no progress") != std::string::npos) return Outcome::hangStopped;
@@ -150,8 +141,8 @@ int main(int argc, char** argv) {
                  "[--seed S] [--max-bytes B] [--window W] [--limit SECONDS] [--keep DIR]\n";
     return 2;
   }
-  const std::string original = readFile(options->database);
-  const std::string expected = readFile(options->expected);
+  const std::string original = testing_support::readBytes(options->database);
+  const std::string expected = testing_support::readBytes(options->expected);
   if (original.empty() || expected.empty()) {
     std::cerr << "cannot read " << options->database << " or " << options->expected << '\n';
     return 2;
@@ -170,7 +161,7 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     const fs::path database = dir / options->database.filename();
     const std::string damaged = mutate(original, random, *options);
-    if (!writeFile(database, damaged)) {
+    if (!testing_support::writeBytes(database, damaged)) {
       std::cerr << "cannot write " << database << '\n';
       return 2;
     }
@@ -188,7 +179,7 @@ int main(int argc, char** argv) {
 
     if (!result) {
       // A failed run's file is whatever reached it; the check reads only finished ones.
-      writeFile(dir / "error.txt", result.error().message + "\n");
+      testing_support::writeBytes(dir / "error.txt", result.error().message + "\n");
       if (result.error().message.empty()) {
         std::cerr << database << ": a failure without a message\n";
         faulty = true;

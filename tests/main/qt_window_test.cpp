@@ -19,6 +19,7 @@
 #include "brimvale/conversion.h"
 #include "main/qt_main_window.h"
 #include "main/window_texts.h"
+#include "tests/support/file_bytes.h"
 
 namespace access2csv {
 namespace {
@@ -307,11 +308,6 @@ TEST(QtWindowDialogs, FileDialogAcceptsAnExistingDatabaseAndCancelKeepsIt) {
 }
 
 #ifdef HAVE_READER
-std::string fileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The shipped window with this build's reader: what the user gets from a click.
 TEST(QtWindowConversion, ConvertWritesTheCsvBesideTheDatabaseAndSaysSo) {
   const auto dir = std::filesystem::path(testing::TempDir()) / "qt_window_conversion";
@@ -330,7 +326,8 @@ TEST(QtWindowConversion, ConvertWritesTheCsvBesideTheDatabaseAndSaysSo) {
   QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
   EXPECT_EQ(boxes,
             (std::vector<Box>{{"Success", "Exported to brimvale.csv!", BoxIcon::information}}));
-  EXPECT_EQ(fileBytes(dir / "brimvale.csv"), fileBytes(TEST_DATA_DIR "/accounts.mdb.expected.csv"));
+  EXPECT_EQ(testing_support::readBytes(dir / "brimvale.csv"),
+            testing_support::readBytes(TEST_DATA_DIR "/accounts.mdb.expected.csv"));
 }
 
 TEST(QtWindowConversion, ABadFileGivesTheReadersErrorAndNoSuccess) {

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/file_bytes.h"
+
 namespace testing_support {
 
 class ScratchDir {
@@ -41,14 +43,5 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
-
-inline std::string readBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 }  // namespace testing_support

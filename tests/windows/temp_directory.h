@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/file_bytes.h"
+
 namespace fake_com {
 
 class TempDirectory {
@@ -22,7 +24,7 @@ class TempDirectory {
 };
 
 std::string utf8(const std::filesystem::path& path);
-std::string readBytes(const std::filesystem::path& path);
-void writeBytes(const std::filesystem::path& path, std::string_view bytes);
+using testing_support::readBytes;
+using testing_support::writeBytes;
 
 }  // namespace fake_com
