@@ -1,9 +1,7 @@
-#include "cli_run.h"
+#include "cli/cli_run.h"
 
 #include <ostream>
 #include <string_view>
-
-#include "brimvale/output_path.h"
 
 namespace cli {
 namespace {
@@ -67,7 +65,7 @@ int runCli(std::span<const std::string> args, const Converter& convert, std::ost
     err << exported.error().message << '\n';
     return exitFailure;
   }
-  out << "Exported " << *exported << " accounts to " << brimvale::outputPathFor(path) << '\n';
+  out << "Exported " << exported->records << " accounts to " << exported->outputPath << '\n';
   return exitSuccess;
 }
 

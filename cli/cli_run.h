@@ -7,7 +7,8 @@
 #include <span>
 #include <string>
 
-#include "brimvale/error.h"
+#include "brimvale/core/conversion.h"
+#include "brimvale/core/error.h"
 
 namespace cli {
 
@@ -16,7 +17,8 @@ inline constexpr int exitFailure = 1;
 inline constexpr int exitUsage = 2;
 
 // BrimvaleToCSV, wrapped in whatever the platform needs around it.
-using Converter = std::function<brimvale::Result<std::size_t>(const std::string& databasePath)>;
+using Converter =
+    std::function<brimvale::Result<brimvale::Exported>(const std::string& databasePath)>;
 
 // `args` excludes the program name; all texts are UTF-8. Returns the exit status.
 int runCli(std::span<const std::string> args, const Converter& convert, std::ostream& out,

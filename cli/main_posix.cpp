@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "brimvale/conversion.h"
-#include "cli_run.h"
+#include "brimvale/brimvale.h"
+#include "cli/cli_run.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

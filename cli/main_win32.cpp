@@ -6,21 +6,22 @@
 #include <string_view>
 #include <vector>
 
-#include "brimvale/conversion.h"
-#include "brimvale/utf16.h"
-#include "cli_run.h"
-#include "com_apartment_win32.h"
+#include "brimvale/brimvale.h"
+#include "brimvale/win32/owners.h"
+#include "brimvale/win32/wide.h"
+#include "cli/cli_run.h"
+#include "cli/console_win32.h"
 
 int wmain(int argc, wchar_t** argv) {
   const cli::Utf8Console console;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
-    args.push_back(brimvale::utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
+    args.push_back(brimvale::fromWide(argv[i]));
   }
   return cli::runCli(
       args,
-      [](const std::string& path) -> brimvale::Result<std::size_t> {
-        const cli::ComApartment com;
+      [](const std::string& path) -> brimvale::Result<brimvale::Exported> {
+        const brimvale::ComApartment com;
         if (!com.ok()) return brimvale::fail("failed to initialise COM");
         return brimvale::BrimvaleToCSV(path);
       },

@@ -1,9 +1,9 @@
-#include "file_filter.h"
+#include "main/file_filter.h"
 
 #include <algorithm>
 
-#include "brimvale/utf16.h"
-#include "window_texts.h"
+#include "brimvale/core/utf16.h"
+#include "main/window_texts.h"
 
 namespace access2csv {
 

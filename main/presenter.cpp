@@ -1,6 +1,6 @@
-#include "presenter.h"
+#include "main/presenter.h"
 
-#include "window_texts.h"
+#include "main/window_texts.h"
 
 namespace access2csv {
 namespace {
@@ -35,7 +35,7 @@ void onConvert(MainView& view, const Conversion& convert) {
     showBox(view, errorTitle, noFileText, BoxIcon::error);
     return;
   }
-  const brimvale::Result<std::size_t> result = [&] {
+  const brimvale::Result<brimvale::Exported> result = [&] {
     const BusyScope busy(view);
     return convert(path);
   }();

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "brimvale/error.h"
+#include "brimvale/core/conversion.h"
+#include "brimvale/core/error.h"
 
 namespace access2csv {
 
@@ -30,7 +31,8 @@ class MainView {
   ~MainView() = default;
 };
 
-using Conversion = std::function<brimvale::Result<std::size_t>(const std::string& databasePath)>;
+using Conversion =
+    std::function<brimvale::Result<brimvale::Exported>(const std::string& databasePath)>;
 
 void onBrowse(MainView& view);
 void onConvert(MainView& view, const Conversion& convert);

@@ -1,4 +1,4 @@
-#include "window_layout.h"
+#include "main/window_layout.h"
 
 #include <algorithm>
 

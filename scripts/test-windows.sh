@@ -7,11 +7,9 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-for target in x86_64 i686; do
-  case $target in x86_64) dir=build-win64 ;; *) dir=build-win32 ;; esac
-  cmake --fresh -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$target-w64-mingw32.cmake"
-  cmake --build "$dir" -j"$jobs"
+for preset in win64 win32; do
+  cmake --preset "$preset" --fresh
+  cmake --build --preset "$preset" -j"$jobs"
 done
 
 # The same settings as the test wrapper in the toolchain file.
@@ -35,4 +33,4 @@ for attempt in 1 2 3; do
   wine net start RpcSs </dev/null >>"$log" 2>&1 || true
 done
 
-ctest --test-dir build-win64 --output-on-failure -j"$jobs"
+ctest --preset win64 -j"$jobs"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "bad_inputs.h"
-#include "scratch_dir.h"
+#include "tests/mdb/bad_inputs.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace testing_support;
 

@@ -1,4 +1,4 @@
-#include "brimvale/conversion.h"
+#include "brimvale/core/conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "memory_file.h"
-#include "scripted_table.h"
+#include "tests/core/memory_file.h"
+#include "tests/core/scripted_table.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/host_file.h"
 
 using namespace brimvale;
 using namespace testing_support;
@@ -24,7 +25,7 @@ struct ConversionRun {
   MemoryFileLog fileLog;
   std::vector<std::string> events;
   std::string createdPath;
-  Result<std::size_t> result = 0;
+  Result<Exported> result = Exported{};
 };
 
 // Runs the conversion over scripted rows and a file in memory.
@@ -82,7 +83,8 @@ TEST(Conversion, WorkedExampleByteForByte) {
   ConversionRun run;
   convert(run, workedExample);
   ASSERT_TRUE(run.result) << run.result.error().message;
-  EXPECT_EQ(*run.result, 2u);
+  EXPECT_EQ(run.result->records, 2u);
+  EXPECT_EQ(run.result->outputPath, R"(C:\Shop\brimvale.csv)");
   EXPECT_EQ(run.createdPath, R"(C:\Shop\brimvale.csv)");
   EXPECT_EQ(run.fileLog.bytes,
             "\xEF\xBB\xBF" + header +
@@ -135,7 +137,7 @@ TEST(Conversion, EmptyTableIs135Bytes) {
   ConversionRun run;
   convert(run, {});
   ASSERT_TRUE(run.result);
-  EXPECT_EQ(*run.result, 0u);
+  EXPECT_EQ(run.result->records, 0u);
   EXPECT_EQ(run.fileLog.bytes.size(), 135u);
   EXPECT_EQ(run.tableLog.calls, (std::vector<std::string>{"isEOF", "teardown"}));
 }
@@ -216,9 +218,10 @@ class ConversionOnDisk : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  Result<std::size_t> convertWith(AccountTableOpener opener) {
+  Result<Exported> convertWith(AccountTableOpener opener) {
     ConversionPlatform platform;
     platform.openAccounts = std::move(opener);
+    platform.createFile = createHostFile;
     return convertAccounts((dir / "shop.mdb").string(), platform);
   }
 
@@ -259,6 +262,7 @@ TEST_F(ConversionOnDisk, OpenFailuresNameThePath) {
 
   ConversionPlatform platform;
   platform.openAccounts = opener;
+  platform.createFile = createHostFile;
   const auto missing = convertAccounts((dir / "nowhere" / "shop.mdb").string(), platform);
   ASSERT_FALSE(missing);
   const std::string prefix =

@@ -1,8 +1,8 @@
-#include "brimvale/csv_writer.h"
+#include "brimvale/core/csv_writer.h"
 
 #include <gtest/gtest.h>
 
-#include "memory_file.h"
+#include "tests/core/memory_file.h"
 
 using namespace brimvale;
 using testing_support::MemoryFile;

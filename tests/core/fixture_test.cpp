@@ -1,9 +1,9 @@
 // Every fixture's typed values, run through the whole core, give its expected file byte for byte.
 #include <gtest/gtest.h>
 
-#include "brimvale/conversion.h"
-#include "json_table.h"
-#include "memory_file.h"
+#include "brimvale/core/conversion.h"
+#include "tests/core/json_table.h"
+#include "tests/core/memory_file.h"
 #include "tests/support/file_bytes.h"
 
 using namespace brimvale;

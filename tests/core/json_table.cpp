@@ -1,4 +1,4 @@
-#include "json_table.h"
+#include "tests/core/json_table.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,9 +8,9 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "brimvale/utf16.h"
-#include "brimvale/variant.h"
-#include "brimvale/variant_text.h"
+#include "brimvale/core/utf16.h"
+#include "brimvale/core/variant.h"
+#include "brimvale/core/variant_text.h"
 #include "tests/support/file_bytes.h"
 
 namespace testing_support {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "brimvale/output_file.h"
+#include "brimvale/core/output_file.h"
 
 namespace testing_support {
 

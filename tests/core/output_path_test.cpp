@@ -1,4 +1,4 @@
-#include "brimvale/output_path.h"
+#include "brimvale/core/output_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "brimvale/variant_text.h"
+#include "brimvale/core/variant_text.h"
 
 #include <gtest/gtest.h>
 

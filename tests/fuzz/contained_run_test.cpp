@@ -1,5 +1,5 @@
 // The containment with work that succeeds, fails, crashes, exits early, hangs and eats memory.
-#include "brimvale/contained_run_posix.h"
+#include "brimvale/posix/contained_run.h"
 #include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "csv_dialect.h"
+#include "tests/fuzz/csv_dialect.h"
 
 #include <cstdint>
 #include <optional>

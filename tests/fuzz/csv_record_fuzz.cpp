@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "brimvale/csv_writer.h"
-#include "csv_dialect.h"
-#include "fuzz_check.h"
+#include "brimvale/core/csv_writer.h"
 #include "tests/core/memory_file.h"
+#include "tests/fuzz/csv_dialect.h"
+#include "tests/fuzz/fuzz_check.h"
 
 using fuzz_support::require;
 

@@ -13,12 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "brimvale/contained_run_posix.h"
-#include "brimvale/conversion.h"
+#include "brimvale/brimvale.h"
+#include "brimvale/posix/contained_run.h"
 #include "tests/support/file_bytes.h"
 
 namespace brimvale {
 namespace {
+
+Result<std::size_t> recordsOf(const Result<Exported>& exported) {
+  if (!exported) return std::unexpected(exported.error());
+  return exported->records;
+}
 
 namespace fs = std::filesystem;
 
@@ -90,7 +95,7 @@ TEST_F(DamagedDatabaseTest, TheContainedConversionTurnsEachKnownCrashIntoAClearE
     const fs::path database = copyIn(input);
     const std::string output = outputPathFor(database.string());
     const Result<std::size_t> result =
-        runContained([&] { return BrimvaleToCSV(database.string()); },
+        runContained([&] { return recordsOf(BrimvaleToCSV(database.string())); },
                      {.noProgressLimit = std::chrono::seconds(20), .watchedFile = output});
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().message.starts_with(damagedDatabaseMessage))
@@ -122,7 +127,7 @@ TEST_F(DamagedDatabaseTest, ABenchmarkDatabaseCutShortEndsInAClearErrorWithItsPa
   }
   const std::string output = outputPathFor(database.string());
   const Result<std::size_t> result =
-      runContained([&] { return BrimvaleToCSV(database.string()); },
+      runContained([&] { return recordsOf(BrimvaleToCSV(database.string())); },
                    {.noProgressLimit = std::chrono::seconds(20), .watchedFile = output});
   ASSERT_FALSE(result.has_value());
   EXPECT_FALSE(result.error().message.empty());

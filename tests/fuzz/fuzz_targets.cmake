@@ -14,7 +14,7 @@ if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)
        -Wno-builtin-macro-redefined)
 endif()
 
-foreach(library brimvale_core brimvale_files brimvale_contained brimvale_reader)
+foreach(library brimvale_core brimvale_posix brimvale_mdb brimvale)
   if(TARGET ${library})
     target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link ${_fuzz_compile_options})
     target_link_options(${library} INTERFACE ${_fuzz_sanitizers})
@@ -38,7 +38,7 @@ function(add_fuzz_target name)
   add_executable(${name} ${arg_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${_fuzz_compile_options})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer ${_fuzz_sanitizers})
-  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} access2csv_test_support)
   add_dependencies(fuzz_targets ${name})
 
   set(options ${arg_OPTIONS})
@@ -77,14 +77,14 @@ add_fuzz_target(output_path_fuzz
                 SOURCES output_path_fuzz.cpp
                 LIBRARIES brimvale_core)
 
-if(TARGET brimvale_reader)
+if(TARGET brimvale_mdb)
   # Inputs are whole databases; a run that loops in the library shows as a timeout or as
   # running out of memory.
   add_fuzz_target(mdb_reader_fuzz
                   RUNS 1500
                   OPTIONS -max_len=400000 -timeout=20 -rss_limit_mb=2048
                   SOURCES mdb_reader_fuzz.cpp csv_dialect.cpp
-                  LIBRARIES brimvale_reader
+                  LIBRARIES brimvale_mdb
                   SEEDS ${PROJECT_SOURCE_DIR}/tests/data/accounts.mdb
                         ${PROJECT_SOURCE_DIR}/tests/data/empty.mdb
                         ${PROJECT_SOURCE_DIR}/tests/data/types.accdb)

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "brimvale/conversion.h"
-#include "brimvale/mdb_account_table.h"
-#include "csv_dialect.h"
-#include "fuzz_check.h"
+#include "brimvale/core/conversion.h"
+#include "brimvale/mdb/mdb_account_table.h"
 #include "tests/core/memory_file.h"
+#include "tests/fuzz/csv_dialect.h"
+#include "tests/fuzz/fuzz_check.h"
 
 using fuzz_support::require;
 
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       },
       .outputPath = [](std::string_view) { return std::string("brimvale.csv"); },
   };
-  const brimvale::Result<std::size_t> records =
+  const brimvale::Result<brimvale::Exported> records =
       brimvale::convertAccounts(database.path(), platform);
   if (!records) {
     require(!records.error().message.empty(), "a failure without a message");
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(fuzz_support::isValidUtf8(bytes), "output is not valid UTF-8");
   const auto parsed = fuzz_support::readStrictCsv(bytes);
   require(parsed.has_value(), "the strict reader rejects the output", parsed ? "" : parsed.error());
-  require(parsed->size() == *records + 1, "record count differs from the run's");
+  require(parsed->size() == records->records + 1, "record count differs from the run's");
   for (const auto& record : *parsed) require(record.size() == 16, "a record without 16 fields");
   return 0;
 }

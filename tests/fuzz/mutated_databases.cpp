@@ -21,11 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "brimvale/contained_run_posix.h"
-#include "brimvale/conversion.h"
-#include "brimvale/mdb_account_table.h"
-#include "field_texts_json.h"
-#include "recording_table.h"
+#include "brimvale/core/conversion.h"
+#include "brimvale/mdb/mdb_account_table.h"
+#include "brimvale/posix/contained_run.h"
+#include "brimvale/posix/output_file.h"
+#include "tests/fuzz/field_texts_json.h"
+#include "tests/fuzz/recording_table.h"
 #include "tests/support/file_bytes.h"
 
 namespace fs = std::filesystem;
@@ -98,8 +99,11 @@ Result<std::size_t> convertRecording(const fs::path& database, const fs::path& f
         auto table = brimvale::openMdbAccounts(path);
         if (!table) return std::unexpected(table.error());
         return std::make_unique<fuzz_support::RecordingTable>(std::move(*table), records);
-      }};
-  const Result<std::size_t> result = brimvale::convertAccounts(database.string(), platform);
+      },
+      .createFile = brimvale::posix::createOutputFile};
+  const auto exported = brimvale::convertAccounts(database.string(), platform);
+  const Result<std::size_t> result =
+      exported ? Result<std::size_t>(exported->records) : std::unexpected(exported.error());
   if (result) {
     records.resize(*result);
     if (!fuzz_support::writeFieldTextsJson(fieldsJson.string(), records)) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "brimvale/output_path.h"
-#include "fuzz_check.h"
+#include "brimvale/core/output_path.h"
+#include "tests/fuzz/fuzz_check.h"
 
 using brimvale::PathStyle;
 using fuzz_support::require;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "brimvale/account_table.h"
+#include "brimvale/core/account_table.h"
 
 namespace fuzz_support {
 

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "brimvale/conversion.h"
-#include "brimvale/utf16.h"
-#include "field_texts_json.h"
+#include "brimvale/core/conversion.h"
+#include "brimvale/core/utf16.h"
+#include "brimvale/posix/output_file.h"
 #include "tests/core/scripted_table.h"
+#include "tests/fuzz/field_texts_json.h"
 
 namespace fs = std::filesystem;
 
@@ -117,9 +118,10 @@ int main(int argc, char** argv) {
         .openAccounts =
             [&](const std::string&) -> brimvale::Result<std::unique_ptr<brimvale::AccountTable>> {
           return std::make_unique<testing_support::ScriptedTable>(rows, log);
-        }};
+        },
+        .createFile = brimvale::posix::createOutputFile};
     const auto written = brimvale::convertAccounts((dir / "accounts.mdb").string(), platform);
-    if (!written || *written != rows.size()) {
+    if (!written || written->records != rows.size()) {
       std::cerr << dir << ": " << (written ? "record count differs" : written.error().message)
                 << '\n';
       return 1;

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "brimvale/variant_text.h"
-#include "csv_dialect.h"
-#include "fuzz_check.h"
+#include "brimvale/core/variant_text.h"
+#include "tests/fuzz/csv_dialect.h"
+#include "tests/fuzz/fuzz_check.h"
 
 using brimvale::Variant;
 using fuzz_support::require;

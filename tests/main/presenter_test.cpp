@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_view.h"
+#include "tests/main/fake_view.h"
 
 namespace access2csv {
 namespace {
@@ -20,13 +20,13 @@ struct PresenterCase {
   std::string startPath;
   std::vector<Click> clicks;
   std::deque<std::optional<std::string>> dialogAnswers;
-  std::deque<brimvale::Result<std::size_t>> conversionResults;
+  std::deque<brimvale::Result<brimvale::Exported>> conversionResults;
   std::vector<std::string> expectedEvents;  // the view's events and "convert <path>" in order
   std::string expectedPath;
 };
 
-const brimvale::Result<std::size_t> converted = 3;
-brimvale::Result<std::size_t> failed(std::string text) {
+const brimvale::Result<brimvale::Exported> converted = brimvale::Exported{.records = 3};
+brimvale::Result<brimvale::Exported> failed(std::string text) {
   return brimvale::fail(std::move(text));
 }
 
@@ -123,10 +123,10 @@ TEST_P(PresenterTest, EventsInOrder) {
   FakeView view;
   view.path = c.startPath;
   view.dialogAnswers = c.dialogAnswers;
-  std::deque<brimvale::Result<std::size_t>> results = c.conversionResults;
+  std::deque<brimvale::Result<brimvale::Exported>> results = c.conversionResults;
   const Conversion convert = [&](const std::string& path) {
     view.events.push_back("convert " + path);
-    brimvale::Result<std::size_t> result = results.front();
+    brimvale::Result<brimvale::Exported> result = results.front();
     results.pop_front();
     return result;
   };

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace testing_support {
 

@@ -1,8 +1,8 @@
 // Databases that cannot be read: each fails with its exact text, and nothing is written or lost.
 #include <gtest/gtest.h>
 
-#include "bad_inputs.h"
-#include "brimvale/conversion.h"
+#include "brimvale/brimvale.h"
+#include "tests/mdb/bad_inputs.h"
 
 using namespace brimvale;
 using namespace testing_support;

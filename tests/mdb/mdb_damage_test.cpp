@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "brimvale/conversion.h"
-#include "brimvale/mdb_open.h"
-#include "brimvale/mdb_rows.h"
-#include "scratch_dir.h"
+#include "brimvale/brimvale.h"
+#include "brimvale/mdb/mdb_open.h"
+#include "brimvale/mdb/mdb_rows.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace brimvale;
 using namespace testing_support;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "brimvale/conversion.h"
-#include "scratch_dir.h"
+#include "brimvale/brimvale.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace brimvale;
 using testing_support::readBytes;
@@ -27,7 +27,7 @@ TEST_P(FixtureDatabase, ConvertsToTheExpectedFile) {
   const auto database = dir.copy(dataDir / GetParam().file, GetParam().file);
   const auto result = BrimvaleToCSV(database.string());
   ASSERT_TRUE(result) << result.error().message;
-  EXPECT_EQ(*result, GetParam().records);
+  EXPECT_EQ(result->records, GetParam().records);
   const std::string expected =
       readBytes(dataDir / (std::string(GetParam().file) + ".expected.csv"));
   ASSERT_FALSE(expected.empty());

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "brimvale/mdb_long_value.h"
-#include "brimvale/mdb_open.h"
+#include "brimvale/mdb/mdb_long_value.h"
+#include "brimvale/mdb/mdb_open.h"
 
 using namespace brimvale;
 

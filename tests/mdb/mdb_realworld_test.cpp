@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "brimvale/conversion.h"
-#include "brimvale/mdb_account_table.h"
-#include "brimvale/mdb_open.h"
-#include "scratch_dir.h"
+#include "brimvale/brimvale.h"
+#include "brimvale/mdb/mdb_account_table.h"
+#include "brimvale/mdb/mdb_open.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace brimvale;
 using namespace testing_support;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "brimvale/mdb_text.h"
+#include "brimvale/mdb/mdb_text.h"
 
 using namespace brimvale;
 

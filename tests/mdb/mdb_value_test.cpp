@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "brimvale/mdb_value.h"
-#include "brimvale/variant_text.h"
+#include "brimvale/core/variant_text.h"
+#include "brimvale/mdb/mdb_value.h"
 
 using namespace brimvale;
 

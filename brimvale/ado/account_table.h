@@ -1,0 +1,20 @@
+// The Accounts table through ADO: opened on a connection from openDB, read through its Fields
+// collection, torn down in a fixed order on every way out.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "brimvale/ado/object.h"
+#include "brimvale/core/account_table.h"
+#include "brimvale/core/error.h"
+
+namespace brimvale {
+
+inline constexpr std::u16string_view accountsQuery = u"SELECT * FROM [Accounts]";
+
+// openDB, the recordset on Accounts and the field index, in that order.
+Result<std::unique_ptr<AccountTable>> openAdoAccountTable(
+    const std::string& databasePath, const ObjectFactory& factory = createComInstance);
+
+}  // namespace brimvale

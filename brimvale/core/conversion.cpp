@@ -1,0 +1,96 @@
+#include "brimvale/core/conversion.h"
+
+#include <array>
+
+#include "brimvale/core/csv_writer.h"
+
+namespace brimvale {
+namespace {
+
+std::string addressJoin(AccountTable& table) {
+  std::string joined;
+  for (const std::string_view part : {"Address", "City", "Country"}) {
+    const std::string text = table.fieldText(part);
+    if (text.empty()) continue;
+    if (!joined.empty()) joined += ',';
+    joined += text;
+  }
+  return joined;
+}
+
+std::expected<void, std::string> writeCells(CsvWriter& csv,
+                                            const std::array<std::string, 16>& cells) {
+  std::array<std::string_view, 16> views;
+  for (std::size_t i = 0; i < cells.size(); ++i) views[i] = cells[i];
+  return csv.writeRecord(views);
+}
+
+}  // namespace
+
+std::array<std::string, 16> recordCells(AccountTable& table) {
+  // Fetched in this order; a fallback is asked only when the first text is empty.
+  std::array<std::string, 16> cells;
+  cells[0] = table.fieldText("Username");
+  cells[1] = table.fieldText("LeftCash");
+  cells[3] = table.fieldText("AccountGroup");
+  cells[4] = table.fieldText("FirstName");
+  cells[5] = table.fieldText("LastName");
+  cells[6] = table.fieldText("Expires");
+  cells[7] = table.fieldText("Points");
+  if (cells[7].empty()) cells[7] = table.fieldText("CollectPoints");
+  cells[8] = table.fieldText("Phone");
+  if (cells[8].empty()) cells[8] = table.fieldText("Mobile");
+  cells[9] = table.fieldText("Comment");
+  cells[10] = table.fieldText("Birthday");
+  cells[11] = table.fieldText("Email");
+  cells[13] = table.fieldText("Gender");
+  cells[14] = addressJoin(table);
+  return cells;
+}
+
+Result<Exported> convertAccounts(const std::string& databasePath,
+                                 const ConversionPlatform& platform) {
+  // Declared first, so torn down last: after the output file has been closed.
+  auto table = platform.openAccounts(databasePath);
+  if (!table) return std::unexpected(table.error());
+
+  const std::string outputPath = platform.outputPath(databasePath);
+  auto file = platform.createFile(outputPath);
+  if (!file) return std::unexpected(wrapError("failed to create CSV file", file.error()));
+
+  // The mark goes straight to the file, ahead of the buffer. A file without it would read as
+  // another encoding, so unlike any later byte its loss is not left to a later write to show.
+  const auto mark = (*file)->write(byteOrderMark);
+  if (!mark) return std::unexpected(wrapError("failed to write CSV header", mark.error()));
+  if (*mark < byteOrderMark.size()) {
+    return std::unexpected(wrapError("failed to write CSV header", "short write"));
+  }
+
+  CsvWriter csv(**file);
+  if (auto header = csv.writeRecord(csvHeader); !header) {
+    return std::unexpected(wrapError("failed to write CSV header", header.error()));
+  }
+
+  // A reader that cannot tell where the table ends, or cannot advance, ends the run with an
+  // error: taking either for the end of data would report a partial file as a success.
+  std::size_t records = 0;
+  for (;;) {
+    const auto atEnd = (*table)->isEOF();
+    if (!atEnd)
+      return std::unexpected(wrapError("failed to read Accounts table", atEnd.error().message));
+    if (*atEnd) break;
+    if (auto row = writeCells(csv, recordCells(**table)); !row) {
+      return std::unexpected(wrapError("failed to write CSV data", row.error()));
+    }
+    ++records;
+    if (auto next = (*table)->moveNext(); !next) {
+      return std::unexpected(wrapError("failed to read Accounts table", next.error().message));
+    }
+  }
+  if (auto rest = csv.flush(); !rest) {
+    return std::unexpected(wrapError("failed to write CSV data", rest.error()));
+  }
+  return Exported{.records = records, .outputPath = outputPath};
+}
+
+}  // namespace brimvale

@@ -1,0 +1,53 @@
+// The conversion run: the Accounts table of a database into "brimvale.csv" beside it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "brimvale/core/account_table.h"
+#include "brimvale/core/error.h"
+#include "brimvale/core/output_file.h"
+#include "brimvale/core/output_path.h"
+
+namespace brimvale {
+
+inline constexpr std::string_view csvHeader[] = {
+    "ACCOUNT",     "BALANCE", "BONUS",   "GROUP",      "FIRST NAME", "LAST NAME",
+    "EXPIRE DATE", "POINTS",  "PHONE",   "COMMENTS",   "BIRTHDAY",   "EMAIL",
+    "ID NUMBER",   "SEX",     "ADDRESS", "CENTER NAME"};
+
+inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// Opens the output file at a path: "open <path>: <system text>" when it cannot.
+using OutputFileCreator =
+    std::function<std::expected<std::unique_ptr<OutputFile>, std::string>(const std::string&)>;
+
+// What a run uses of the platform: the reader, the file system, and where the output goes
+// (beside the database, by the host's path rules, unless told otherwise).
+struct ConversionPlatform {
+  AccountTableOpener openAccounts;
+  OutputFileCreator createFile;
+  std::function<std::string(std::string_view)> outputPath = [](std::string_view databasePath) {
+    return outputPathFor(databasePath);
+  };
+};
+
+// What a successful run wrote.
+struct Exported {
+  std::size_t records = 0;
+  std::string outputPath;
+};
+
+// The sixteen cells of the current record.
+std::array<std::string, 16> recordCells(AccountTable& table);
+
+// The run over any platform.
+Result<Exported> convertAccounts(const std::string& databasePath,
+                                 const ConversionPlatform& platform);
+
+}  // namespace brimvale

@@ -1,0 +1,53 @@
+// The CSV dialect of the import file: comma, LF, quotes only where needed, through a 4096-byte
+// buffer whose first failed write sticks.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "brimvale/core/output_file.h"
+
+namespace brimvale {
+
+bool fieldNeedsQuotes(std::string_view field);
+void appendField(std::string& out, std::string_view field);
+
+class CsvWriter {
+ public:
+  static constexpr std::size_t bufferSize = 4096;
+
+  explicit CsvWriter(OutputFile& file) : file_(file) {}
+  CsvWriter(const CsvWriter&) = delete;
+  CsvWriter& operator=(const CsvWriter&) = delete;
+
+  // Fails when a write of the buffer fails during it, or when an earlier one already failed.
+  std::expected<void, std::string> writeRecord(std::span<const std::string_view> fields);
+  std::expected<void, std::string> flush();
+
+ private:
+  // Most pieces fit into the buffer's free room; only the rest takes the loop that writes it.
+  void put(std::string_view bytes) {
+    if (bytes.size() < buffer_.size() - used_ && !error_) {
+      std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+    } else {
+      putSlow(bytes);
+    }
+  }
+  void put(char byte) { put(std::string_view(&byte, 1)); }
+  void putSlow(std::string_view bytes);
+  void writeBuffer();
+
+  OutputFile& file_;
+  std::array<char, bufferSize> buffer_{};
+  std::size_t used_ = 0;
+  std::optional<std::string> error_;
+};
+
+}  // namespace brimvale

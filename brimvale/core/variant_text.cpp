@@ -1,0 +1,266 @@
+#include "brimvale/core/variant_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+
+#include "brimvale/core/utf16.h"
+
+namespace brimvale {
+namespace {
+
+constexpr std::string_view noTextForm = "<nil>";
+
+template <typename Int>
+std::string integerText(Int value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return std::string(digits, end);
+}
+
+// Shortest round-trip digits come from to_chars' scientific form ("d.ddde+XX"); the layout
+// around them is ours, so that it never depends on a locale or on printf's defaults.
+template <typename Float>
+std::string shortestFloatText(Float value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+  std::string out = std::signbit(value) ? "-" : "";
+  if (value == 0) return out + "0";
+
+  char buffer[64];
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific)
+          .ptr;
+  const std::string_view scientific(buffer, end - buffer);
+  const auto e = scientific.find('e');
+  std::string digits;
+  for (const char c : scientific.substr(0, e)) {
+    if (c != '.') digits += c;
+  }
+  int exponent = 0;
+  const auto exponentText = scientific.substr(e + 1);
+  std::from_chars(exponentText.data() + (exponentText[0] == '+' ? 1 : 0),
+                  exponentText.data() + exponentText.size(), exponent);
+
+  if (exponent < -4 || exponent >= 6) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
+    out += 'e';
+    out += exponent < 0 ? '-' : '+';
+    const int magnitude = std::abs(exponent);
+    if (magnitude < 10) out += '0';
+    out += integerText(magnitude);
+  } else if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
+  } else {
+    const auto integerDigits = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= integerDigits) {
+      out += digits;
+      out.append(integerDigits - digits.size(), '0');
+    } else {
+      out.append(digits, 0, integerDigits);
+      out += '.';
+      out.append(digits, integerDigits);
+    }
+  }
+  return out;
+}
+
+std::string objectText(const void* object, std::string_view open, std::string_view close) {
+  if (object == nullptr) return std::string(noTextForm);
+  std::uintptr_t methodTable = 0;
+  std::memcpy(&methodTable, object, sizeof methodTable);
+  char digits[2 * sizeof methodTable];
+  const auto end = std::to_chars(digits, digits + sizeof digits, methodTable, 16).ptr;
+  std::string out(open);
+  out += "0x";
+  out.append(digits, end);
+  out += close;
+  return out;
+}
+
+template <typename T>
+T low(std::uint64_t bits) {
+  return static_cast<T>(bits);
+}
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void civilFromDays(std::int64_t days, int& year, int& month, int& day) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+  const unsigned yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
+  day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+  month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+  year = static_cast<int>(static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2));
+}
+
+void appendPadded(std::string& out, int value, int width) {
+  const std::string digits = integerText(value);
+  if (static_cast<int>(digits.size()) < width) out.append(width - digits.size(), '0');
+  out += digits;
+}
+
+}  // namespace
+
+std::string floatText(double value) {
+  return shortestFloatText(value);
+}
+std::string floatText(float value) {
+  return shortestFloatText(value);
+}
+
+std::string scaledDecimalText(std::uint32_t high, std::uint64_t low, unsigned scale,
+                              bool negative) {
+  // Long division by ten over 32-bit limbs, most significant first: 32-bit targets have no
+  // 128-bit integer type.
+  std::uint32_t limbs[] = {high, static_cast<std::uint32_t>(low >> 32),
+                           static_cast<std::uint32_t>(low)};
+  std::string digits;
+  bool more = true;
+  while (more) {
+    std::uint64_t remainder = 0;
+    more = false;
+    for (std::uint32_t& limb : limbs) {
+      const std::uint64_t current = (remainder << 32) | limb;
+      limb = static_cast<std::uint32_t>(current / 10);
+      remainder = current % 10;
+      more = more || limb != 0;
+    }
+    digits += static_cast<char>('0' + remainder);
+  }
+  std::reverse(digits.begin(), digits.end());
+  if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
+
+  const std::size_t point = digits.size() - scale;
+  std::string_view fraction = std::string_view(digits).substr(point);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+
+  std::string out;
+  const bool zero = digits.find_first_not_of('0') == std::string::npos;
+  if (negative && !zero) out += '-';
+  out.append(digits, 0, point);
+  if (!fraction.empty()) {
+    out += '.';
+    out += fraction;
+  }
+  return out;
+}
+
+std::optional<DateTime> oleDateToDateTime(double dayNumber) {
+  // Years 100 to 9999, as OLE Automation defines its dates; the bounds keep the arithmetic
+  // below far from overflow.
+  constexpr double first = -657434.0;  // 0100-01-01
+  constexpr double last = 2958466.0;   // 10000-01-01
+  if (!(dayNumber > first - 1 && dayNumber < last)) return std::nullopt;
+
+  // The whole part counts days from 1899-12-30, backwards below zero; the fraction's
+  // magnitude is the time of that day either way.
+  double whole = std::trunc(dayNumber);
+  auto seconds = static_cast<std::int64_t>(std::llround(std::fabs(dayNumber - whole) * 86400.0));
+  auto days = static_cast<std::int64_t>(whole);
+  if (seconds >= 86400) {
+    seconds -= 86400;
+    days += 1;
+  }
+  DateTime when{};
+  civilFromDays(days - 25569, when.year, when.month, when.day);
+  if (when.year < 100 || when.year > 9999) return std::nullopt;
+  when.hour = static_cast<int>(seconds / 3600);
+  when.minute = static_cast<int>(seconds / 60 % 60);
+  when.second = static_cast<int>(seconds % 60);
+  when.millisecond = 0;
+  return when;
+}
+
+std::string dateTimeText(const DateTime& when) {
+  std::string out;
+  out.reserve(32);
+  appendPadded(out, when.year, 4);
+  out += '-';
+  appendPadded(out, when.month, 2);
+  out += '-';
+  appendPadded(out, when.day, 2);
+  out += ' ';
+  appendPadded(out, when.hour, 2);
+  out += ':';
+  appendPadded(out, when.minute, 2);
+  out += ':';
+  appendPadded(out, when.second, 2);
+  if (when.millisecond != 0) {
+    std::string fraction;
+    appendPadded(fraction, when.millisecond, 3);
+    while (fraction.back() == '0') fraction.pop_back();
+    out += '.';
+    out += fraction;
+  }
+  out += " +0000 UTC";
+  return out;
+}
+
+std::string variantText(const Variant& value) {
+  const std::uint64_t bits = value.bits;
+  switch (value.vt) {
+    case vt::empty:
+    case vt::null:
+      return {};
+    case vt::i2:
+      return integerText(low<std::int16_t>(bits));
+    case vt::i4:
+    case vt::int_:
+      return integerText(low<std::int32_t>(bits));
+    case vt::r4:
+      return floatText(std::bit_cast<float>(low<std::uint32_t>(bits)));
+    case vt::r8:
+      return floatText(std::bit_cast<double>(bits));
+    case vt::cy:
+      // Currency: a 64-bit integer of ten-thousandths. Written exactly, so no amount is lost.
+      return scaledDecimalText(0, low<std::int64_t>(bits) < 0 ? 0 - bits : bits, 4,
+                               low<std::int64_t>(bits) < 0);
+    case vt::decimal:
+      return scaledDecimalText(value.decimalHigh, bits, value.decimalScale, value.decimalNegative);
+    case vt::date: {
+      const double dayNumber = std::bit_cast<double>(bits);
+      if (const auto when = oleDateToDateTime(dayNumber)) return dateTimeText(*when);
+      return floatText(dayNumber);
+    }
+    case vt::bstr:
+      return value.text ? utf16ToUtf8(*value.text) : std::string();
+    case vt::dispatch:
+      return objectText(value.object, "&{{", "}}");
+    case vt::boolean:
+      return low<std::uint16_t>(bits) != 0 ? "true" : "false";
+    case vt::unknown:
+      return objectText(value.object, "&{", "}");
+    case vt::i1:
+      return integerText(low<std::int8_t>(bits));
+    case vt::ui1:
+      return integerText(low<std::uint8_t>(bits));
+    case vt::ui2:
+      return integerText(low<std::uint16_t>(bits));
+    case vt::ui4:
+    case vt::uint:
+      return integerText(low<std::uint32_t>(bits));
+    case vt::i8:
+    case vt::intPtr:
+      return integerText(low<std::int64_t>(bits));
+    case vt::ui8:
+    case vt::uintPtr:
+      return integerText(bits);
+    default:
+      return std::string(noTextForm);
+  }
+}
+
+}  // namespace brimvale

@@ -1,0 +1,35 @@
+// How a field value becomes the text of a cell. Every value has a text; empty means no value.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "brimvale/core/variant.h"
+
+namespace brimvale {
+
+std::string variantText(const Variant& value);
+
+// Shortest round-trip digits at the value's own precision, exponent form from 1e+06 and
+// below 1e-04, "NaN", "+Inf", "-Inf"; never the machine's regional settings.
+std::string floatText(double value);
+std::string floatText(float value);
+
+// The exact decimal text of value / 10^scale: no grouping, no trailing fraction zeros,
+// "-" only in front of a non-zero value. `high:low` is the 96-bit (or narrower) magnitude.
+std::string scaledDecimalText(std::uint32_t high, std::uint64_t low, unsigned scale, bool negative);
+
+struct DateTime {
+  int year, month, day, hour, minute, second, millisecond;
+};
+
+// The OLE Automation day number as calendar fields, rounded to the nearest whole second as
+// Windows rounds it; nullopt outside the years 100 to 9999 and for NaN and infinities.
+std::optional<DateTime> oleDateToDateTime(double dayNumber);
+
+// "2024-03-15 12:00:00 +0000 UTC", with ".5" style milliseconds when there are any.
+std::string dateTimeText(const DateTime& when);
+
+}  // namespace brimvale

@@ -1,0 +1,16 @@
+// The output file on POSIX systems.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "brimvale/core/output_file.h"
+
+namespace brimvale::posix {
+
+// Creates or truncates `path` for reading and writing. Failure text: "open <path>: <system
+// text>", or "open <path>: is a directory".
+std::expected<std::unique_ptr<OutputFile>, std::string> createOutputFile(const std::string& path);
+
+}  // namespace brimvale::posix

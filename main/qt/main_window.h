@@ -1,0 +1,48 @@
+// The Qt main window: the same controls, layout and click handlers as the Win32 one.
+#pragma once
+
+#include <memory>
+
+#include "main/presenter.h"
+#include "main/qt/dialogs.h"
+
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace access2csv {
+
+class QtMainWindow final : public MainView {
+ public:
+  explicit QtMainWindow(Conversion convert, QtDialogs dialogs = {});
+  ~QtMainWindow();
+  QtMainWindow(const QtMainWindow&) = delete;
+  QtMainWindow& operator=(const QtMainWindow&) = delete;
+
+  QWidget& window() const { return *window_; }
+  QLineEdit& pathBox() const { return *pathBox_; }
+  QPushButton& browseButton() const { return *browse_; }
+  QPushButton& convertButton() const { return *convertButton_; }
+  QPushButton& quitButton() const { return *quit_; }
+
+  std::string pathText() override;
+  void setPathText(const std::string& path) override;
+  std::optional<std::string> chooseDatabaseFile() override;
+  void showBox(std::string_view title, std::string_view text, BoxIcon icon) override;
+  void setBusy(bool busy) override;
+  void close() override;
+
+ private:
+  Conversion conversion_;
+  QtDialogs dialogs_;
+  std::unique_ptr<QWidget> window_;  // owns the rows and controls
+  QLineEdit* pathBox_;
+  QPushButton* browse_;
+  QPushButton* convertButton_;
+  QPushButton* quit_;
+};
+
+// Shows the window centred on the whole primary screen with the declared outer size.
+void showCentred(QWidget& window);
+
+}  // namespace access2csv

@@ -1,0 +1,27 @@
+// The file-open dialog and the message box, the window's two modal parts.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main/presenter.h"
+
+namespace access2csv {
+
+// Accepted: the chosen file's full path. Cancelled or failed: nothing.
+std::optional<std::string> showOpenFileDialog(HWND owner);
+
+void showMessageBox(HWND owner, std::string_view title, std::string_view text, BoxIcon icon);
+
+// What the window uses for them; tests put their own in place.
+struct Win32Dialogs {
+  std::function<std::optional<std::string>(HWND owner)> chooseFile = showOpenFileDialog;
+  std::function<void(HWND owner, std::string_view title, std::string_view text, BoxIcon icon)>
+      showBox = showMessageBox;
+};
+
+}  // namespace access2csv

@@ -1,0 +1,374 @@
+// The Qt window itself, on Qt's offscreen platform: geometry, keyboard, and the handlers wired to
+// the real dialogs and boxes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
+
+#include "brimvale/brimvale.h"
+#include "main/qt/main_window.h"
+#include "main/window_texts.h"
+#include "tests/support/file_bytes.h"
+
+namespace access2csv {
+namespace {
+
+struct Box {
+  std::string title;
+  std::string text;
+  BoxIcon icon;
+  bool operator==(const Box&) const = default;
+};
+
+struct Recorder {
+  std::vector<std::string> conversions;
+  std::vector<Box> boxes;
+  std::vector<std::optional<std::string>> dialogAnswers;
+
+  QtDialogs dialogs() {
+    return {
+        .chooseFile =
+            [this](QWidget*) {
+              std::optional<std::string> answer = dialogAnswers.front();
+              dialogAnswers.erase(dialogAnswers.begin());
+              return answer;
+            },
+        .showBox =
+            [this](QWidget*, std::string_view title, std::string_view text, BoxIcon icon) {
+              boxes.push_back({std::string(title), std::string(text), icon});
+            },
+    };
+  }
+  Conversion conversion() {
+    return [this](const std::string& path) -> brimvale::Result<brimvale::Exported> {
+      conversions.push_back(path);
+      return brimvale::Exported{.records = 1};
+    };
+  }
+};
+
+QRect inWindow(const QWidget& control) {
+  return QRect(control.mapTo(control.window(), QPoint(0, 0)), control.size());
+}
+
+// Runs `handle` on the next modal widget once it is up (boxes and dialogs run their own loop).
+void whenModal(std::function<void(QWidget&)> handle) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, handle] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      poll->stop();
+      poll->deleteLater();
+      handle(*modal);
+    }
+  });
+  poll->start(10);
+}
+
+class QtWindowTest : public testing::Test {
+ protected:
+  Recorder recorder;
+  QtMainWindow window{recorder.conversion(), recorder.dialogs()};
+
+  void showAndActivate() {
+    window.window().show();
+    QApplication::setActiveWindow(&window.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window()));
+  }
+};
+
+TEST_F(QtWindowTest, TitleTextsAndReadOnlyEmptyPathBox) {
+  EXPECT_EQ(window.window().windowTitle().toStdString(), windowTitle);
+  EXPECT_EQ(window.browseButton().text().toStdString(), browseLabel);
+  EXPECT_EQ(window.convertButton().text().toStdString(), convertLabel);
+  EXPECT_EQ(window.quitButton().text().toStdString(), quitLabel);
+  EXPECT_TRUE(window.pathBox().isReadOnly());
+  EXPECT_TRUE(window.pathBox().text().isEmpty());
+  EXPECT_EQ(window.window().size(), QSize(700, 200));
+}
+
+TEST_F(QtWindowTest, ElevenPointSansSerifOnTheWindowAndEveryControl) {
+  for (const QWidget* widget : std::initializer_list<const QWidget*>{
+           &window.window(), &window.pathBox(), &window.browseButton(), &window.convertButton(),
+           &window.quitButton()}) {
+    EXPECT_EQ(widget->font().pointSize(), 11);
+    EXPECT_EQ(widget->font().styleHint(), QFont::SansSerif);
+    EXPECT_EQ(widget->font().weight(), QFont::Normal);
+  }
+}
+
+TEST_F(QtWindowTest, RowsAt29InsideTheEdges53HighAnd38ApartAtTheLeastHeight) {
+  window.window().show();
+  window.window().resize(700, 10);  // the layout keeps it at its least height
+  QApplication::processEvents();
+  ASSERT_EQ(window.window().height(), 166);
+
+  const QRect path = inWindow(window.pathBox());
+  const QRect browse = inWindow(window.browseButton());
+  const QRect convert = inWindow(window.convertButton());
+  const QRect quit = inWindow(window.quitButton());
+  EXPECT_EQ(browse, QRect(700 - 29 - 120, 29, 120, 35));
+  EXPECT_EQ(quit, QRect(700 - 29 - 120, 29 + 35 + 38, 120, 35));
+  EXPECT_EQ(convert, QRect(700 - 29 - 120 - 15 - 150, 29 + 35 + 38, 150, 35));
+  EXPECT_EQ(path.left(), 29);
+  EXPECT_EQ(path.right() + 1 + 10, browse.left());  // spare width is the path box's
+  EXPECT_LT(path.height(), 35);
+  EXPECT_NEAR(path.top() - 29, 29 + 35 - (path.bottom() + 1), 1);  // centred beside the button
+}
+
+TEST_F(QtWindowTest, AtTheInitialSizeTheRowsShareTheSpareHeight) {
+  window.window().show();
+  QApplication::processEvents();
+  const QSize client = window.window().size();
+  const int spare = client.height() - 166;
+  ASSERT_GT(spare, 0);
+
+  const QRect browse = inWindow(window.browseButton());
+  const QRect quit = inWindow(window.quitButton());
+  EXPECT_EQ(browse.right() + 1, client.width() - 29);
+  EXPECT_EQ(quit.right() + 1, client.width() - 29);
+  EXPECT_NEAR(browse.top(), 29 + spare / 4, 1);
+  EXPECT_NEAR(quit.top() - (browse.bottom() + 1), 38 + spare / 2, 1);
+  EXPECT_NEAR(client.height() - (quit.bottom() + 1), 29 + spare / 4, 1);
+}
+
+TEST_F(QtWindowTest, MinimumSizeIsTheLayoutsAndButtonsKeepTheirs) {
+  window.window().show();
+  window.window().resize(10, 10);
+  QApplication::processEvents();
+  EXPECT_EQ(window.window().size(), QSize(20 + 9 + 150 + 15 + 120 + 9 + 20, 166));
+  EXPECT_EQ(window.browseButton().size(), QSize(120, 35));
+  EXPECT_EQ(window.convertButton().size(), QSize(150, 35));
+  EXPECT_EQ(window.quitButton().size(), QSize(120, 35));
+}
+
+TEST_F(QtWindowTest, SpareWidthGoesToThePathBoxAndTheStretch) {
+  window.window().show();
+  window.window().resize(1000, 200);
+  QApplication::processEvents();
+  EXPECT_EQ(window.pathBox().width(), 1000 - 29 - 29 - 10 - 120);
+  EXPECT_EQ(window.convertButton().width(), 150);
+  EXPECT_EQ(inWindow(window.quitButton()).right() + 1, 1000 - 29);
+}
+
+TEST_F(QtWindowTest, TabMovesFromThePathBoxThroughTheButtonsAndAround) {
+  showAndActivate();
+  window.pathBox().setFocus();
+  const std::vector<QWidget*> order = {&window.browseButton(), &window.convertButton(),
+                                       &window.quitButton(), &window.pathBox()};
+  for (QWidget* expected : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), expected);
+  }
+}
+
+TEST_F(QtWindowTest, ConvertWithEmptyPathShowsTheErrorAndConvertsNothing) {
+  window.window().show();
+  QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
+  EXPECT_EQ(recorder.boxes,
+            (std::vector<Box>{{"Error", "Please select a file first.", BoxIcon::error}}));
+  EXPECT_TRUE(recorder.conversions.empty());
+}
+
+TEST_F(QtWindowTest, SpaceOnTheFocusedConvertButtonClicksIt) {
+  showAndActivate();
+  window.setPathText("/db/a.mdb ");
+  window.convertButton().setFocus();
+  QTest::keyClick(&window.convertButton(), Qt::Key_Space);
+  EXPECT_EQ(recorder.conversions, std::vector<std::string>{"/db/a.mdb "});
+  EXPECT_EQ(recorder.boxes,
+            (std::vector<Box>{{"Success", "Exported to brimvale.csv!", BoxIcon::information}}));
+}
+
+TEST_F(QtWindowTest, BrowseShowsTheChosenPathAndKeepsItOnCancel) {
+  window.window().show();
+  recorder.dialogAnswers = {"/home/user/ä b.accdb", std::nullopt};
+  QTest::mouseClick(&window.browseButton(), Qt::LeftButton);
+  EXPECT_EQ(window.pathBox().text(), QString::fromUtf8("/home/user/ä b.accdb"));
+  QTest::mouseClick(&window.browseButton(), Qt::LeftButton);
+  EXPECT_EQ(window.pathBox().text(), QString::fromUtf8("/home/user/ä b.accdb"));
+}
+
+TEST_F(QtWindowTest, QuitClosesTheWindow) {
+  showAndActivate();
+  QTest::mouseClick(&window.quitButton(), Qt::LeftButton);
+  EXPECT_FALSE(window.window().isVisible());
+}
+
+TEST(QtWindowBusy, WaitCursorOnlyWhileConverting) {
+  std::vector<bool> waitDuringConversion;
+  std::vector<bool> waitDuringBox;
+  const auto waiting = [] {
+    return QApplication::overrideCursor() &&
+           QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+  };
+  QtMainWindow window(
+      [&](const std::string&) -> brimvale::Result<brimvale::Exported> {
+        waitDuringConversion.push_back(waiting());
+        return brimvale::fail("locked");
+      },
+      {.chooseFile = [](QWidget*) { return std::nullopt; },
+       .showBox = [&](QWidget*, std::string_view, std::string_view,
+                      BoxIcon) { waitDuringBox.push_back(waiting()); }});
+  window.setPathText("x.mdb");
+  QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
+  EXPECT_EQ(waitDuringConversion, std::vector<bool>{true});
+  EXPECT_EQ(waitDuringBox, std::vector<bool>{false});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The real box and dialog, driven while their own loops run.
+TEST(QtWindowDialogs, EmptyPathGivesACriticalBoxTitledErrorOwnedByTheWindow) {
+  QtMainWindow window([](const std::string&) -> brimvale::Result<brimvale::Exported> {
+    return brimvale::Exported{.records = 0};
+  });
+  window.window().show();
+  std::string title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QWidget* owner = nullptr;
+  whenModal([&](QWidget& modal) {
+    auto* box = qobject_cast<QMessageBox*>(&modal);
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle().toStdString();
+    text = box->text().toStdString();
+    icon = box->icon();
+    owner = box->parentWidget();
+    box->accept();
+  });
+  QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
+  EXPECT_EQ(title, "Error");
+  EXPECT_EQ(text, "Please select a file first.");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(owner, &window.window());
+}
+
+TEST(QtWindowDialogs, SuccessIsAnInformationBox) {
+  QtMainWindow window([](const std::string&) -> brimvale::Result<brimvale::Exported> {
+    return brimvale::Exported{.records = 5};
+  });
+  window.window().show();
+  window.setPathText("a.mdb");
+  std::string title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  whenModal([&](QWidget& modal) {
+    auto* box = qobject_cast<QMessageBox*>(&modal);
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle().toStdString();
+    text = box->text().toStdString();
+    icon = box->icon();
+    box->accept();
+  });
+  QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
+  EXPECT_EQ(title, "Success");
+  EXPECT_EQ(text, "Exported to brimvale.csv!");
+  EXPECT_EQ(icon, QMessageBox::Information);
+}
+
+// The dialog as the user sees it: its title, its one filter, existing files only.
+struct DialogRun {
+  std::string title;
+  QStringList filters;
+  QFileDialog::FileMode mode{};
+};
+
+DialogRun runFileDialog(QtMainWindow& window, const std::function<void(QFileDialog&)>& finish) {
+  DialogRun seen;
+  whenModal([&](QWidget& modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(&modal);
+    ASSERT_NE(dialog, nullptr);
+    seen = {dialog->windowTitle().toStdString(), dialog->nameFilters(), dialog->fileMode()};
+    finish(*dialog);
+  });
+  QTest::mouseClick(&window.browseButton(), Qt::LeftButton);
+  return seen;
+}
+
+TEST(QtWindowDialogs, FileDialogAcceptsAnExistingDatabaseAndCancelKeepsIt) {
+  QtMainWindow window([](const std::string&) -> brimvale::Result<brimvale::Exported> {
+    return brimvale::Exported{.records = 0};
+  });
+  window.window().show();
+  const std::string database = std::filesystem::absolute(TEST_DATA_DIR "/accounts.mdb").string();
+
+  const DialogRun accepted = runFileDialog(window, [&](QFileDialog& dialog) {
+    dialog.selectFile(QString::fromStdString(database));
+    static_cast<QDialog&>(dialog).accept();  // as the dialog's own Open button does
+  });
+  EXPECT_EQ(accepted.title, "Select MDB File");
+  EXPECT_EQ(accepted.filters, QStringList{"Access Database (*.mdb *.accdb)"});
+  EXPECT_EQ(accepted.mode, QFileDialog::ExistingFile);
+  EXPECT_EQ(window.pathBox().text().toStdString(), database);
+
+  runFileDialog(window, [](QFileDialog& dialog) { dialog.reject(); });
+  EXPECT_EQ(window.pathBox().text().toStdString(), database);
+}
+
+// The shipped window with this build's reader: what the user gets from a click.
+TEST(QtWindowConversion, ConvertWritesTheCsvBesideTheDatabaseAndSaysSo) {
+  const auto dir = std::filesystem::path(testing::TempDir()) / "qt_window_conversion";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(TEST_DATA_DIR "/accounts.mdb", dir / "accounts.mdb");
+  std::vector<Box> boxes;
+  QtMainWindow window(
+      brimvale::BrimvaleToCSV,
+      {.chooseFile = [&](QWidget*) { return (dir / "accounts.mdb").string(); },
+       .showBox =
+           [&](QWidget*, std::string_view title, std::string_view text, BoxIcon icon) {
+             boxes.push_back({std::string(title), std::string(text), icon});
+           }});
+  QTest::mouseClick(&window.browseButton(), Qt::LeftButton);
+  QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
+  EXPECT_EQ(boxes,
+            (std::vector<Box>{{"Success", "Exported to brimvale.csv!", BoxIcon::information}}));
+  EXPECT_EQ(testing_support::readBytes(dir / "brimvale.csv"),
+            testing_support::readBytes(TEST_DATA_DIR "/accounts.mdb.expected.csv"));
+}
+
+TEST(QtWindowConversion, ABadFileGivesTheReadersErrorAndNoSuccess) {
+  const auto dir = std::filesystem::path(testing::TempDir()) / "qt_window_bad";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(TEST_DATA_DIR "/not_a_database.mdb", dir / "not_a_database.mdb");
+  std::vector<Box> boxes;
+  QtMainWindow window(
+      brimvale::BrimvaleToCSV,
+      {.chooseFile = [](QWidget*) { return std::nullopt; },
+       .showBox =
+           [&](QWidget*, std::string_view title, std::string_view text, BoxIcon icon) {
+             boxes.push_back({std::string(title), std::string(text), icon});
+           }});
+  const std::string path = (dir / "not_a_database.mdb").string();
+  window.setPathText(path);
+  QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
+  const brimvale::Result<brimvale::Exported> direct = brimvale::BrimvaleToCSV(path);
+  ASSERT_FALSE(direct.has_value());
+  EXPECT_EQ(boxes, (std::vector<Box>{{"Error", direct.error().message, BoxIcon::error}}));
+}
+
+}  // namespace
+}  // namespace access2csv
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+    // Qt wants a private runtime directory; without one it says so on every run.
+    const auto runtime = std::filesystem::path(testing::TempDir()) / "qt-window-tests-runtime";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+  }
+  QApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}

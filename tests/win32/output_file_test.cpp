@@ -1,0 +1,211 @@
+// The Windows output file on the real (wine) file system: creation and truncation, sharing,
+// and the texts of failures.
+#include <gtest/gtest.h>
+
+// All of COM and OLE Automation comes with it.
+#include <windows.h>
+
+#include "brimvale/win32/error_text.h"
+#include "brimvale/win32/output_file.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/wine_detection.h"
+
+using namespace brimvale;
+using namespace testing_support;
+
+namespace {
+
+// Another program's handle on a file.
+class OtherHandle {
+ public:
+  OtherHandle(const std::filesystem::path& path, DWORD access, DWORD share, DWORD creation)
+      : handle_(CreateFileW(path.c_str(), access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL,
+                            nullptr)) {}
+  OtherHandle(const OtherHandle&) = delete;
+  OtherHandle& operator=(const OtherHandle&) = delete;
+  ~OtherHandle() {
+    if (opened()) CloseHandle(handle_);
+  }
+  bool opened() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+std::string openFailure(const std::string& path, DWORD code) {
+  return "open " + path + ": " + fileErrorText(code);
+}
+
+TEST(Win32File, CreatesAFileWithOrdinaryAttributes) {
+  ScratchDir dir;
+  const std::string path = dir.text("brimvale.csv");
+  {
+    auto file = win32::createOutputFile(path);
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ((*file)->write("\xEF\xBB\xBF"
+                             "a,b\n"),
+              7u);
+  }
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"),
+            "\xEF\xBB\xBF"
+            "a,b\n");
+  const DWORD attributes = GetFileAttributesW((dir.path() / "brimvale.csv").c_str());
+  EXPECT_EQ(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+}
+
+TEST(Win32File, CutsAnExistingFile) {
+  ScratchDir dir;
+  writeBytes(dir.path() / "brimvale.csv", std::string(10000, 'x'));
+  {
+    auto file = win32::createOutputFile(dir.text("brimvale.csv"));
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), "") << "cut when opened";
+    ASSERT_TRUE((*file)->write("new"));
+  }
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), "new");
+}
+
+TEST(Win32File, TakesAPathOutsideAscii) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / u8"K\u00e4se \u65e5\u672c");
+  const std::string path = dir.text(u8"K\u00e4se \u65e5\u672c/brimvale.csv");
+  ASSERT_TRUE(win32::createOutputFile(path));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / u8"K\u00e4se \u65e5\u672c" / "brimvale.csv"));
+}
+
+TEST(Win32File, LetsOthersReadAndWriteMeanwhile) {
+  ScratchDir dir;
+  auto file = win32::createOutputFile(dir.text("brimvale.csv"));
+  ASSERT_TRUE(file) << file.error();
+  ASSERT_TRUE((*file)->write("ours"));
+  OtherHandle reader(dir.path() / "brimvale.csv", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     OPEN_EXISTING);
+  EXPECT_TRUE(reader.opened());
+  OtherHandle writer(dir.path() / "brimvale.csv", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     OPEN_EXISTING);
+  EXPECT_TRUE(writer.opened());
+  // One that wants the file to itself is refused: ours is open for reading and writing.
+  OtherHandle exclusive(dir.path() / "brimvale.csv", GENERIC_READ, 0, OPEN_EXISTING);
+  EXPECT_FALSE(exclusive.opened());
+}
+
+TEST(Win32File, DirectoryOfThatName) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / "brimvale.csv");
+  const std::string path = dir.text("brimvale.csv");
+  const auto file = win32::createOutputFile(path);
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error(), "open " + path + ": is a directory");
+}
+
+TEST(Win32File, HeldWithoutSharing) {
+  ScratchDir dir;
+  writeBytes(dir.path() / "brimvale.csv", "old content");
+  const std::string path = dir.text("brimvale.csv");
+  {
+    OtherHandle holder(dir.path() / "brimvale.csv", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_TRUE(holder.opened());
+    const auto file = win32::createOutputFile(path);
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error(), openFailure(path, ERROR_SHARING_VIOLATION));
+  }
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), "old content");
+}
+
+TEST(Win32File, ReadOnlyFile) {
+  ScratchDir dir;
+  writeBytes(dir.path() / "brimvale.csv", "old content");
+  ASSERT_TRUE(SetFileAttributesW((dir.path() / "brimvale.csv").c_str(), FILE_ATTRIBUTE_READONLY));
+  if (OtherHandle(dir.path() / "brimvale.csv", GENERIC_WRITE, 0, OPEN_EXISTING).opened()) {
+    // Wine keeps the attribute as the file's mode bits, which root may ignore.
+    GTEST_SKIP() << "this user may write read-only files (root under wine)";
+  }
+  const std::string path = dir.text("brimvale.csv");
+  const auto file = win32::createOutputFile(path);
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error(), openFailure(path, ERROR_ACCESS_DENIED));
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), "old content");
+}
+
+TEST(Win32File, MissingDirectory) {
+  ScratchDir dir;
+  const std::string path = dir.text("missing/brimvale.csv");
+  const auto file = win32::createOutputFile(path);
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error(), openFailure(path, ERROR_PATH_NOT_FOUND));
+}
+
+TEST(Win32File, ZeroInsideThePathOpensNothing) {
+  ScratchDir dir;
+  const std::string path = dir.text("brimvale.csv") + std::string("\0.txt", 5);
+  const auto file = win32::createOutputFile(path);
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error(), openFailure(path, ERROR_INVALID_NAME));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
+}
+
+// Another program locks the bytes that the next write would cover.
+TEST(Win32File, WriteFailureNamesThePath) {
+  ScratchDir dir;
+  const std::string path = dir.text("brimvale.csv");
+  auto file = win32::createOutputFile(path);
+  ASSERT_TRUE(file) << file.error();
+  OtherHandle locker(dir.path() / "brimvale.csv", GENERIC_READ | GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  ASSERT_TRUE(locker.opened());
+  ASSERT_TRUE(LockFile(locker.get(), 0, 0, 4096, 0));
+  {
+    OtherHandle third(dir.path() / "brimvale.csv", GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    DWORD written = 0;
+    if (WriteFile(third.get(), "x", 1, &written, nullptr)) {
+      GTEST_SKIP() << "byte-range locks do not stop writes here (wine); see WriteToAFullDisk";
+    }
+  }
+  const auto written = (*file)->write("header");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "write " + path + ": " + fileErrorText(ERROR_LOCK_VIOLATION));
+  UnlockFile(locker.get(), 0, 0, 4096, 0);
+}
+
+// Wine shows the host's /dev/full as a device on drive Z:; every write to it finds the disk
+// full. Windows has no such device.
+TEST(Win32File, WriteToAFullDisk) {
+  if (!runningUnderWine()) GTEST_SKIP() << "needs wine's view of /dev/full";
+  const std::string path = R"(Z:\dev\full)";
+  auto file = win32::createOutputFile(path);
+  ASSERT_TRUE(file) << file.error();
+  const auto written = (*file)->write("header");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "write " + path + ": " + fileErrorText(ERROR_DISK_FULL));
+}
+
+MessageSource answering(std::map<unsigned long, std::string> byLanguage) {
+  return [byLanguage](unsigned long,
+                      unsigned long language) -> std::expected<std::string, unsigned long> {
+    if (const auto found = byLanguage.find(language); found != byLanguage.end()) {
+      return found->second;
+    }
+    return std::unexpected(static_cast<unsigned long>(ERROR_RESOURCE_LANG_NOT_FOUND));
+  };
+}
+
+TEST(FileErrorText, PrefersUsEnglishThenTheDefaultLanguage) {
+  EXPECT_EQ(fileErrorText(5, answering({{0x0409, "Access is denied."}, {0, "Zugriff verweigert"}})),
+            "Access is denied.");
+  EXPECT_EQ(fileErrorText(5, answering({{0, "Zugriff verweigert"}})), "Zugriff verweigert");
+  EXPECT_EQ(fileErrorText(5, answering({})), "winapi error #5");
+}
+
+TEST(FileErrorText, SystemTextHasNoLineEnd) {
+  const std::string text = fileErrorText(ERROR_ACCESS_DENIED);
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(text.back(), '\n');
+  EXPECT_NE(text.back(), '\r');
+  EXPECT_NE(text, "winapi error #5");
+  // A code with the customer bit has no system text anywhere.
+  EXPECT_EQ(fileErrorText(0x20001234), "winapi error #536875572");
+}
+
+}  // namespace
