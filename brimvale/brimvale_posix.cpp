@@ -24,20 +24,28 @@ void silenceStandardStreams() {
 
 }  // namespace
 
-Result<Exported> BrimvaleToCSV(const std::string& databasePath) {
-  const std::string outputPath = outputPathFor(databasePath);
+Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target) {
+  const std::string outputPath = target.kind == OutputTarget::Kind::file ? target.path
+                                 : target.kind == OutputTarget::Kind::standardOutput
+                                     ? std::string("standard output")
+                                     : outputPathFor(databasePath);
+  const bool toStandardOutput = target.kind == OutputTarget::Kind::standardOutput;
   const auto records = runContained(
       [&]() -> Result<std::size_t> {
+        // Standard output is taken before the streams are silenced.
+        auto standard = toStandardOutput ? posix::standardOutput() : nullptr;
         silenceStandardStreams();
-        const auto exported = convertAccounts(
-            databasePath,
-            ConversionPlatform{.openAccounts = openMdbAccounts,
-                               .createFile = posix::createOutputFile,
-                               .outputPath = [&](std::string_view) { return outputPath; }});
+        ConversionPlatform platform{.openAccounts = openMdbAccounts,
+                                    .createFile = posix::createOutputFile,
+                                    .outputPath = [&](std::string_view) { return outputPath; }};
+        if (toStandardOutput) {
+          platform.createFile = [&](const std::string&) { return std::move(standard); };
+        }
+        const auto exported = convertAccounts(databasePath, platform);
         if (!exported) return std::unexpected(exported.error());
         return exported->records;
       },
-      {.watchedFile = outputPath});
+      {.watchedFile = toStandardOutput ? std::string() : outputPath});
   if (!records) return std::unexpected(records.error());
   return Exported{.records = *records, .outputPath = outputPath};
 }

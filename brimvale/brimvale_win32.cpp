@@ -5,11 +5,17 @@
 
 namespace brimvale {
 
-Result<Exported> BrimvaleToCSV(const std::string& databasePath) {
-  const ConversionPlatform platform{
+Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target) {
+  ConversionPlatform platform{
       .openAccounts = [](const std::string& path) { return openAdoAccountTable(path); },
       .createFile = win32::createOutputFile,
   };
+  if (target.kind == OutputTarget::Kind::file) {
+    platform.outputPath = [&](std::string_view) { return target.path; };
+  } else if (target.kind == OutputTarget::Kind::standardOutput) {
+    platform.outputPath = [](std::string_view) { return std::string("standard output"); };
+    platform.createFile = [](const std::string&) { return win32::standardOutput(); };
+  }
   return convertAccounts(databasePath, platform);
 }
 

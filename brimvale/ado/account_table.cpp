@@ -85,14 +85,21 @@ class AdoAccountTable final : public AccountTable {
     }
   }
 
-  std::string fieldText(std::string_view name) override {
+  std::optional<std::size_t> fieldPosition(std::string_view name) const override {
     const auto found = fieldIndex_.find(name);
-    if (found == fieldIndex_.end()) return {};
-    const auto field = fieldAt(*fields_, found->second);
-    if (!field) return {};
+    if (found == fieldIndex_.end()) return std::nullopt;
+    return static_cast<std::size_t>(found->second);
+  }
+
+  // Item by position, then Value, on every call: the Fields collection presents the current
+  // record.
+  void fieldText(std::size_t position, std::string& text) override {
+    text.clear();
+    const auto field = fieldAt(*fields_, static_cast<std::int64_t>(position));
+    if (!field) return;
     const auto value = automationCall(*field, u"Value", CallKind::property);
-    if (!value) return {};
-    return variantText(variantView(value->get()));
+    if (!value) return;
+    text = variantText(variantView(value->get()));
   }
 
   // A failed or non-boolean EOF read is an error, never taken for another record.

@@ -1,9 +1,11 @@
 // What the conversion run needs of a database: the Accounts table, record by record. A reader
-// (ADO on Windows, libmdb elsewhere, a test double) opens it and sits behind this interface.
+// (ADO, our own Access file reader, a test double) opens it and sits behind this interface.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,9 +18,16 @@ class AccountTable {
   // Teardown: closes and releases whatever the reader opened, in reverse order.
   virtual ~AccountTable() = default;
 
-  // Text of the current record's field of exactly this name (case-sensitive); empty text
-  // for a name the table lacks or a field without a value.
-  virtual std::string fieldText(std::string_view name) = 0;
+  // fieldIndex: the position of the field of exactly this name (case-sensitive), or nullopt
+  // for a name the table lacks. A later field of the same name wins. Asked once per name and
+  // run, before the first record.
+  virtual std::optional<std::size_t> fieldPosition(std::string_view name) const = 0;
+
+  // The text of the current record's field at a position that fieldPosition gave, in place of
+  // what `text` held (its storage is reused from record to record); empty for a field
+  // without a value. Reports no failure: a reader that finds the record damaged says so at
+  // the next moveNext or isEOF.
+  virtual void fieldText(std::size_t position, std::string& text) = 0;
 
   // Whether no current record remains. A reader that cannot tell, or that finds at the end
   // that it did not deliver every record, fails instead of guessing.
@@ -27,6 +36,13 @@ class AccountTable {
   // Makes the next record current, or reaches the end of data.
   virtual Result<void> moveNext() = 0;
 };
+
+// fieldText by name: empty text for a name the table lacks.
+inline std::string fieldText(AccountTable& table, std::string_view name) {
+  std::string text;
+  if (const auto position = table.fieldPosition(name)) table.fieldText(*position, text);
+  return text;
+}
 
 // openDB, opening Accounts and building the field index, as one step: the table stands on its
 // first record (or at end of data) when this returns.

@@ -3,20 +3,10 @@
 #include <array>
 
 #include "brimvale/core/csv_writer.h"
+#include "brimvale/core/record_cells.h"
 
 namespace brimvale {
 namespace {
-
-std::string addressJoin(AccountTable& table) {
-  std::string joined;
-  for (const std::string_view part : {"Address", "City", "Country"}) {
-    const std::string text = table.fieldText(part);
-    if (text.empty()) continue;
-    if (!joined.empty()) joined += ',';
-    joined += text;
-  }
-  return joined;
-}
 
 std::expected<void, std::string> writeCells(CsvWriter& csv,
                                             const std::array<std::string, 16>& cells) {
@@ -26,27 +16,6 @@ std::expected<void, std::string> writeCells(CsvWriter& csv,
 }
 
 }  // namespace
-
-std::array<std::string, 16> recordCells(AccountTable& table) {
-  // Fetched in this order; a fallback is asked only when the first text is empty.
-  std::array<std::string, 16> cells;
-  cells[0] = table.fieldText("Username");
-  cells[1] = table.fieldText("LeftCash");
-  cells[3] = table.fieldText("AccountGroup");
-  cells[4] = table.fieldText("FirstName");
-  cells[5] = table.fieldText("LastName");
-  cells[6] = table.fieldText("Expires");
-  cells[7] = table.fieldText("Points");
-  if (cells[7].empty()) cells[7] = table.fieldText("CollectPoints");
-  cells[8] = table.fieldText("Phone");
-  if (cells[8].empty()) cells[8] = table.fieldText("Mobile");
-  cells[9] = table.fieldText("Comment");
-  cells[10] = table.fieldText("Birthday");
-  cells[11] = table.fieldText("Email");
-  cells[13] = table.fieldText("Gender");
-  cells[14] = addressJoin(table);
-  return cells;
-}
 
 Result<Exported> convertAccounts(const std::string& databasePath,
                                  const ConversionPlatform& platform) {
@@ -73,13 +42,14 @@ Result<Exported> convertAccounts(const std::string& databasePath,
 
   // A reader that cannot tell where the table ends, or cannot advance, ends the run with an
   // error: taking either for the end of data would report a partial file as a success.
+  RecordCells cells(**table);
   std::size_t records = 0;
   for (;;) {
     const auto atEnd = (*table)->isEOF();
     if (!atEnd)
       return std::unexpected(wrapError("failed to read Accounts table", atEnd.error().message));
     if (*atEnd) break;
-    if (auto row = writeCells(csv, recordCells(**table)); !row) {
+    if (auto row = writeCells(csv, cells.read(**table)); !row) {
       return std::unexpected(wrapError("failed to write CSV data", row.error()));
     }
     ++records;
@@ -90,7 +60,8 @@ Result<Exported> convertAccounts(const std::string& databasePath,
   if (auto rest = csv.flush(); !rest) {
     return std::unexpected(wrapError("failed to write CSV data", rest.error()));
   }
-  return Exported{.records = records, .outputPath = outputPath};
+  return Exported{
+      .records = records, .outputPath = outputPath, .columnsFound = cells.columnsFound()};
 }
 
 }  // namespace brimvale

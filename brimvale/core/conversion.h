@@ -41,10 +41,9 @@ struct ConversionPlatform {
 struct Exported {
   std::size_t records = 0;
   std::string outputPath;
+  // How many of the columns that the layout reads the table has; none gives lines of commas.
+  std::size_t columnsFound = 0;
 };
-
-// The sixteen cells of the current record.
-std::array<std::string, 16> recordCells(AccountTable& table);
 
 // The run over any platform.
 Result<Exported> convertAccounts(const std::string& databasePath,

@@ -35,11 +35,18 @@ class MdbAccountTable final : public AccountTable {
         decoder_(*database_),
         atEnd_(!rows_.next()) {}
 
-  std::string fieldText(std::string_view name) override {
-    if (atEnd_) return {};
+  std::optional<std::size_t> fieldPosition(std::string_view name) const override {
     const auto found = fieldIndex_.find(name);
-    if (found == fieldIndex_.end()) return {};
-    const std::size_t position = found->second;
+    if (found == fieldIndex_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  void fieldText(std::size_t position, std::string& text) override { text = textAt(position); }
+
+  std::string textAt(std::size_t position) {
+    if (atEnd_) return {};
+    const std::string_view name =
+        static_cast<const MdbColumn*>(g_ptr_array_index(table_->columns, position))->name;
     const auto* column =
         static_cast<const MdbColumn*>(g_ptr_array_index(table_->columns, position));
     const auto field = rows_.field(position);

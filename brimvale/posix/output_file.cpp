@@ -40,6 +40,13 @@ class PosixFile final : public OutputFile {
 
 }  // namespace
 
+std::expected<std::unique_ptr<OutputFile>, std::string> standardOutput() {
+  // A descriptor of its own, so that closing the output leaves the process's stream open.
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return std::unexpected("open standard output: " + systemText(errno));
+  return std::make_unique<PosixFile>(fd, "standard output");
+}
+
 std::expected<std::unique_ptr<OutputFile>, std::string> createOutputFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {

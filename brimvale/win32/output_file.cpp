@@ -49,6 +49,17 @@ std::unexpected<std::string> openFailure(const std::string& path, DWORD code) {
 
 }  // namespace
 
+std::expected<std::unique_ptr<OutputFile>, std::string> standardOutput() {
+  // A handle of its own, so that closing the output leaves the process's stream open.
+  HANDLE duplicate = nullptr;
+  const HANDLE process = GetCurrentProcess();
+  if (!DuplicateHandle(process, GetStdHandle(STD_OUTPUT_HANDLE), process, &duplicate, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return openFailure("standard output", GetLastError());
+  }
+  return std::make_unique<Win32File>(UniqueHandle(duplicate), "standard output");
+}
+
 std::expected<std::unique_ptr<OutputFile>, std::string> createOutputFile(const std::string& path) {
   const std::wstring wide = toWide(path);
   // A zero unit would end the name early and open another file.

@@ -13,4 +13,7 @@ namespace brimvale::win32 {
 // writers. Failure text: "open <path>: <system text>", or "open <path>: is a directory".
 std::expected<std::unique_ptr<OutputFile>, std::string> createOutputFile(const std::string& path);
 
+// The process's standard output, named "standard output" in failure texts.
+std::expected<std::unique_ptr<OutputFile>, std::string> standardOutput();
+
 }  // namespace brimvale::win32

@@ -39,11 +39,11 @@ TEST(AdoTable, OpensResolvesNamesOnceAndReadsByPosition) {
 
     const std::size_t from = ado.log.events.size();
     EXPECT_EQ(accounts.isEOF(), false);
-    EXPECT_EQ(accounts.fieldText("LeftCash"), "15.5");
-    EXPECT_EQ(accounts.fieldText("Username"), "pat");
+    EXPECT_EQ(fieldText(accounts, "LeftCash"), "15.5");
+    EXPECT_EQ(fieldText(accounts, "Username"), "pat");
     ASSERT_TRUE(accounts.moveNext());
     EXPECT_EQ(accounts.isEOF(), false);
-    EXPECT_EQ(accounts.fieldText("LeftCash"), "");  // NULL
+    EXPECT_EQ(fieldText(accounts, "LeftCash"), "");  // NULL
     ASSERT_TRUE(accounts.moveNext());
     EXPECT_EQ(accounts.isEOF(), true);
     EXPECT_EQ(ado.eventsSince(from),
@@ -67,15 +67,15 @@ TEST(AdoTable, AbsentNameMakesNoCall) {
   FakeAdo ado({column(u"username", {replyText(u"pat")})});
   auto table = openAdoAccountTable("data.mdb", ado.factory());
   const std::size_t from = ado.log.events.size();
-  EXPECT_EQ(opened(table).fieldText("Username"), "");
-  EXPECT_EQ(opened(table).fieldText(""), "");
+  EXPECT_EQ(fieldText(opened(table), "Username"), "");
+  EXPECT_EQ(fieldText(opened(table), ""), "");
   EXPECT_TRUE(ado.eventsSince(from).empty());
 }
 
 TEST(AdoTable, LaterDuplicateNameWins) {
   FakeAdo ado({column(u"Phone", {replyText(u"first")}), column(u"Phone", {replyText(u"second")})});
   auto table = openAdoAccountTable("data.mdb", ado.factory());
-  EXPECT_EQ(opened(table).fieldText("Phone"), "second");
+  EXPECT_EQ(fieldText(opened(table), "Phone"), "second");
 }
 
 TEST(AdoTable, NamesKeepTheirOwnLength) {
@@ -84,9 +84,9 @@ TEST(AdoTable, NamesKeepTheirOwnLength) {
                column(u"Bad\xD800", {replyText(u"surrogate")})});
   auto table = openAdoAccountTable("data.mdb", ado.factory());
   AccountTable& accounts = opened(table);
-  EXPECT_EQ(accounts.fieldText("User"), "short");
-  EXPECT_EQ(accounts.fieldText(std::string_view("User\0name", 9)), "zero inside");
-  EXPECT_EQ(accounts.fieldText("Bad\xEF\xBF\xBD"), "surrogate");
+  EXPECT_EQ(fieldText(accounts, "User"), "short");
+  EXPECT_EQ(fieldText(accounts, std::string_view("User\0name", 9)), "zero inside");
+  EXPECT_EQ(fieldText(accounts, "Bad\xEF\xBF\xBD"), "surrogate");
 }
 
 // Fields whose name cannot be read go under the empty name, which no column has.
@@ -103,7 +103,7 @@ TEST(AdoTable, FieldsWithoutANameAreNeverRead) {
     auto table = openAdoAccountTable("data.mdb", ado.factory());
     AccountTable& accounts = opened(table);
     const std::size_t from = ado.log.events.size();
-    for (const char* name : {"Email", "7", "Username"}) EXPECT_EQ(accounts.fieldText(name), "");
+    for (const char* name : {"Email", "7", "Username"}) EXPECT_EQ(fieldText(accounts, name), "");
     EXPECT_TRUE(ado.eventsSince(from).empty());
   }
   EXPECT_TRUE(ado.allReleased());
@@ -132,7 +132,7 @@ TEST_P(AdoTableReadFailures, GiveEmptyText) {
     } else {
       ado.field[0]->define("Value", GetParam().failure);
     }
-    EXPECT_EQ(accounts.fieldText("Comment"), "");
+    EXPECT_EQ(fieldText(accounts, "Comment"), "");
   }
   EXPECT_TRUE(ado.allReleased());
 }
@@ -150,7 +150,7 @@ TEST(AdoTable, MissingFieldsCollectionGivesAnEmptyIndex) {
   ado.recordset.define("Fields", raise(u"no fields"));
   auto table = openAdoAccountTable("data.mdb", ado.factory());
   const std::size_t from = ado.log.events.size();
-  EXPECT_EQ(opened(table).fieldText("Username"), "");
+  EXPECT_EQ(fieldText(opened(table), "Username"), "");
   EXPECT_TRUE(ado.eventsSince(from).empty());
   EXPECT_EQ(ado.log.events.back(), "get Recordset.Fields()");
 }
@@ -159,7 +159,7 @@ TEST(AdoTable, FailingCountGivesAnEmptyIndex) {
   FakeAdo ado({column(u"Username", {replyText(u"pat")})});
   ado.fields.define("Count", raise(u"no count"));
   auto table = openAdoAccountTable("data.mdb", ado.factory());
-  EXPECT_EQ(opened(table).fieldText("Username"), "");
+  EXPECT_EQ(fieldText(opened(table), "Username"), "");
   EXPECT_EQ(ado.log.events.back(), "get Fields.Count()");
 }
 

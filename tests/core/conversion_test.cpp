@@ -1,4 +1,5 @@
 #include "brimvale/core/conversion.h"
+#include "brimvale/core/record_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +98,12 @@ TEST(Conversion, WorkedExampleByteForByte) {
 }
 
 TEST(Conversion, FetchOrderAndFallbacks) {
+  // Every column of the layout present, all of them empty: each text is fetched, fallbacks
+  // included, in the layout's order.
+  Row everyColumn;
+  for (const std::string_view name : layoutColumns) everyColumn[std::string(name)] = "";
   ConversionRun run;
-  convert(run, workedExample);
+  convert(run, {everyColumn});
   const std::vector<std::string> first(run.tableLog.calls.begin(), run.tableLog.calls.begin() + 19);
   EXPECT_EQ(first, (std::vector<std::string>{
                        "isEOF", "fieldText Username", "fieldText LeftCash",
@@ -107,9 +112,25 @@ TEST(Conversion, FetchOrderAndFallbacks) {
                        "fieldText Phone", "fieldText Mobile", "fieldText Comment",
                        "fieldText Birthday", "fieldText Email", "fieldText Gender",
                        "fieldText Address", "fieldText City", "fieldText Country", "moveNext"}));
+  ASSERT_TRUE(run.result);
+  EXPECT_EQ(run.result->columnsFound, 17u);
+
+  // A column the table lacks is never asked for: the worked example has 12 of the 17.
+  ConversionRun worked;
+  convert(worked, workedExample);
+  const std::vector<std::string> firstRecord(worked.tableLog.calls.begin(),
+                                             worked.tableLog.calls.begin() + 14);
+  EXPECT_EQ(firstRecord,
+            (std::vector<std::string>{
+                "isEOF", "fieldText Username", "fieldText LeftCash", "fieldText AccountGroup",
+                "fieldText FirstName", "fieldText LastName", "fieldText Points",
+                "fieldText CollectPoints", "fieldText Mobile", "fieldText Comment",
+                "fieldText Gender", "fieldText Address", "fieldText City", "moveNext"}));
+  EXPECT_EQ(worked.result->columnsFound, 12u);
+
   // "0" and a single space are present values: their fallbacks are not fetched.
   ConversionRun second;
-  convert(second, {{{"Points", "0"}, {"Phone", " "}}});
+  convert(second, {{{"Points", "0"}, {"Phone", " "}, {"CollectPoints", "1"}, {"Mobile", "2"}}});
   const auto& calls = second.tableLog.calls;
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "fieldText CollectPoints"), 0);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "fieldText Mobile"), 0);
@@ -147,6 +168,8 @@ TEST(Conversion, TableWithoutNamedColumnsGivesFifteenCommas) {
   convert(run, {{{"username", "x"}}, {{"Other", "y"}}});
   EXPECT_EQ(run.fileLog.bytes,
             "\xEF\xBB\xBF" + header + std::string(15, ',') + "\n" + std::string(15, ',') + "\n");
+  ASSERT_TRUE(run.result);
+  EXPECT_EQ(run.result->columnsFound, 0u);
 }
 
 TEST(Conversion, FileIsClosedBeforeTheReaderIsTornDown) {

@@ -80,13 +80,16 @@ class JsonTable final : public brimvale::AccountTable {
     }
   }
 
-  std::string fieldText(std::string_view name) override {
+  std::optional<std::size_t> fieldPosition(std::string_view name) const override {
     const auto position = index_.find(std::string(name));
-    if (position == index_.end()) return {};
-    const json& column = description_["columns"][position->second];
-    const json& value = description_["rows"][row_][position->second];
+    if (position == index_.end()) return std::nullopt;
+    return position->second;
+  }
+  void fieldText(std::size_t position, std::string& text) override {
+    const json& column = description_["columns"][position];
+    const json& value = description_["rows"][row_][position];
     std::u16string storage;
-    return brimvale::variantText(variantOf(column, value, storage));
+    text = brimvale::variantText(variantOf(column, value, storage));
   }
 
   brimvale::Result<bool> isEOF() override { return row_ >= description_["rows"].size(); }

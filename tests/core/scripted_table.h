@@ -1,6 +1,7 @@
 // An Accounts table given as field texts, that logs what the run asks of it.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,16 +19,31 @@ struct TableLog {
 
 class ScriptedTable final : public brimvale::AccountTable {
  public:
-  ScriptedTable(std::vector<Row> rows, TableLog& log) : rows_(std::move(rows)), log_(log) {}
+  // The table's columns are the names that any of the rows has.
+  ScriptedTable(std::vector<Row> rows, TableLog& log) : rows_(std::move(rows)), log_(log) {
+    for (const Row& row : rows_) {
+      for (const auto& field : row) {
+        if (std::find(columns_.begin(), columns_.end(), field.first) == columns_.end()) {
+          columns_.push_back(field.first);
+        }
+      }
+    }
+  }
   ~ScriptedTable() override {
     log_.calls.push_back("teardown");
     if (log_.shared) log_.shared->push_back("teardown");
   }
 
-  std::string fieldText(std::string_view name) override {
-    log_.calls.push_back("fieldText " + std::string(name));
-    const auto field = rows_.at(current_).find(std::string(name));
-    return field == rows_[current_].end() ? std::string() : field->second;
+  std::optional<std::size_t> fieldPosition(std::string_view name) const override {
+    const auto found = std::find(columns_.begin(), columns_.end(), name);
+    if (found == columns_.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - columns_.begin());
+  }
+  void fieldText(std::size_t position, std::string& text) override {
+    const std::string& name = columns_.at(position);
+    log_.calls.push_back("fieldText " + name);
+    const auto field = rows_.at(current_).find(name);
+    text = field == rows_[current_].end() ? std::string() : field->second;
   }
   brimvale::Result<bool> isEOF() override {
     log_.calls.push_back("isEOF");
@@ -50,6 +66,7 @@ class ScriptedTable final : public brimvale::AccountTable {
 
  private:
   std::vector<Row> rows_;
+  std::vector<std::string> columns_;
   std::size_t current_ = 0;
   TableLog& log_;
 };

@@ -21,10 +21,14 @@ class RecordingTable final : public brimvale::AccountTable {
     records_.emplace_back();
   }
 
-  std::string fieldText(std::string_view name) override {
-    std::string text = table_->fieldText(name);
-    records_.back()[std::string(name)] = text;
-    return text;
+  std::optional<std::size_t> fieldPosition(std::string_view name) const override {
+    const auto position = table_->fieldPosition(name);
+    if (position) names_[*position] = name;
+    return position;
+  }
+  void fieldText(std::size_t position, std::string& text) override {
+    table_->fieldText(position, text);
+    records_.back()[names_.at(position)] = text;
   }
   brimvale::Result<bool> isEOF() override { return table_->isEOF(); }
   brimvale::Result<void> moveNext() override {
@@ -36,6 +40,7 @@ class RecordingTable final : public brimvale::AccountTable {
  private:
   std::unique_ptr<brimvale::AccountTable> table_;
   std::vector<FieldTexts>& records_;
+  mutable std::map<std::size_t, std::string> names_;
 };
 
 }  // namespace fuzz_support

@@ -112,7 +112,7 @@ TEST_P(RealworldDatabase, EveryTableReadsTheTextsLibmdbExports) {
       ASSERT_LT(row, expected.size());
       for (const TextColumn& column : texts) {
         ASSERT_LT(column.position, expected[row].size());
-        EXPECT_EQ((*table)->fieldText(column.name), expected[row][column.position])
+        EXPECT_EQ(fieldText(**table, column.name), expected[row][column.position])
             << "row " << row << ", column " << column.name;
         ++compared;
       }
