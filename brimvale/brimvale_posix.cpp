@@ -1,53 +1,26 @@
-// The conversion over this host's reader (libmdb) and files.
-//
-// libmdb can crash, loop or print its complaints to the standard streams on a damaged file, so
-// the conversion runs in a child process with those streams silenced: the caller (the window
-// or the command line) waits for it as before and learns what happened as one error.
-#include <fcntl.h>
-#include <unistd.h>
-
+// The conversion on POSIX systems: our own Access file reader, in-process, and POSIX files.
 #include "brimvale/brimvale.h"
-#include "brimvale/mdb/mdb_account_table.h"
-#include "brimvale/posix/contained_run.h"
+#include "brimvale/mdb/mdb_reader.h"
+#include "brimvale/posix/database_file.h"
 #include "brimvale/posix/output_file.h"
 
 namespace brimvale {
-namespace {
-
-void silenceStandardStreams() {
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null < 0) return;
-  ::dup2(null, STDOUT_FILENO);
-  ::dup2(null, STDERR_FILENO);
-  ::close(null);
-}
-
-}  // namespace
 
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target) {
-  const std::string outputPath = target.kind == OutputTarget::Kind::file ? target.path
-                                 : target.kind == OutputTarget::Kind::standardOutput
-                                     ? std::string("standard output")
-                                     : outputPathFor(databasePath);
-  const bool toStandardOutput = target.kind == OutputTarget::Kind::standardOutput;
-  const auto records = runContained(
-      [&]() -> Result<std::size_t> {
-        // Standard output is taken before the streams are silenced.
-        auto standard = toStandardOutput ? posix::standardOutput() : nullptr;
-        silenceStandardStreams();
-        ConversionPlatform platform{.openAccounts = openMdbAccounts,
-                                    .createFile = posix::createOutputFile,
-                                    .outputPath = [&](std::string_view) { return outputPath; }};
-        if (toStandardOutput) {
-          platform.createFile = [&](const std::string&) { return std::move(standard); };
-        }
-        const auto exported = convertAccounts(databasePath, platform);
-        if (!exported) return std::unexpected(exported.error());
-        return exported->records;
-      },
-      {.watchedFile = toStandardOutput ? std::string() : outputPath});
-  if (!records) return std::unexpected(records.error());
-  return Exported{.records = *records, .outputPath = outputPath};
+  ConversionPlatform platform{
+      .openAccounts =
+          [](const std::string& path) {
+            return openMdbAccounts(path, MdbHost{.openFile = posix::openDatabaseFile});
+          },
+      .createFile = posix::createOutputFile,
+  };
+  if (target.kind == OutputTarget::Kind::file) {
+    platform.outputPath = [&](std::string_view) { return target.path; };
+  } else if (target.kind == OutputTarget::Kind::standardOutput) {
+    platform.outputPath = [](std::string_view) { return std::string("standard output"); };
+    platform.createFile = [](const std::string&) { return posix::standardOutput(); };
+  }
+  return convertAccounts(databasePath, platform);
 }
 
 }  // namespace brimvale

@@ -19,8 +19,7 @@ struct BadInput {
 
 inline std::vector<BadInput> badInputs(const std::filesystem::path& dataDir) {
   const std::string notAccess =
-      "failed to open database file.\n\nThis file is not an Access database, or it is "
-      "encrypted.";
+      "failed to open database file.\n\nThis file is not an Access database.";
   return {
       {"MissingFile", [](const ScratchDir& dir) { return dir.path() / "missing.mdb"; },
        "failed to open database file.\n\nNo such file or directory"},
@@ -45,8 +44,9 @@ inline std::vector<BadInput> badInputs(const std::filesystem::path& dataDir) {
        [dataDir](const ScratchDir& dir) {
          return dir.copy(dataDir / "truncated.accdb", "truncated.accdb");
        },
-       "failed to open database file.\n\nThe database cannot be read: the file is damaged or "
-       "encrypted."},
+       "failed to open database file.\n\nThe database is damaged: its list of tables cannot be "
+       "read (the table definition on page 2 lies beyond the end of the file, which holds 2 "
+       "pages). Repair it with Access's Compact and Repair."},
       {"NoAccountsTable",
        [dataDir](const ScratchDir& dir) {
          return dir.copy(dataDir / "no_accounts.mdb", "no_accounts.mdb");

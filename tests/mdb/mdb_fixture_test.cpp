@@ -18,6 +18,7 @@ const std::filesystem::path dataDir = TEST_DATA_DIR;
 struct Fixture {
   const char* file;
   std::size_t records;
+  const char* companion = nullptr;  // a file that must lie beside it (a linked back end)
 };
 
 class FixtureDatabase : public ::testing::TestWithParam<Fixture> {};
@@ -25,6 +26,7 @@ class FixtureDatabase : public ::testing::TestWithParam<Fixture> {};
 TEST_P(FixtureDatabase, ConvertsToTheExpectedFile) {
   const ScratchDir dir;
   const auto database = dir.copy(dataDir / GetParam().file, GetParam().file);
+  if (GetParam().companion) dir.copy(dataDir / GetParam().companion, GetParam().companion);
   const auto result = BrimvaleToCSV(database.string());
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_EQ(result->records, GetParam().records);
@@ -38,7 +40,11 @@ INSTANTIATE_TEST_SUITE_P(All, FixtureDatabase,
                          ::testing::Values(Fixture{"accounts.mdb", 13},
                                            Fixture{"accounts.accdb", 13}, Fixture{"empty.mdb", 0},
                                            Fixture{"lowercase.accdb", 2},
-                                           Fixture{"types.accdb", 17}, Fixture{"bigint.accdb", 5}),
+                                           Fixture{"types.accdb", 17}, Fixture{"bigint.accdb", 5},
+                                           Fixture{"moved_rows.mdb", 3},
+                                           Fixture{"moved_rows.accdb", 3},
+                                           Fixture{"linked_front.mdb", 13, "linked_back.mdb"},
+                                           Fixture{"linked_front.accdb", 13, "linked_back.accdb"}),
                          [](const auto& info) {
                            std::string name = info.param.file;
                            std::replace(name.begin(), name.end(), '.', '_');

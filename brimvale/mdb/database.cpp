@@ -1,0 +1,177 @@
+#include "brimvale/mdb/database.h"
+
+#include <optional>
+
+#include "brimvale/mdb/field_text.h"
+#include "brimvale/mdb/table_cursor.h"
+#include "brimvale/mdb/table_definition.h"
+
+namespace brimvale::mdb {
+namespace {
+
+constexpr std::uint32_t catalogPage = 2;
+
+// The catalog's columns that this reader uses; each may be missing.
+struct CatalogColumns {
+  const Column* id = nullptr;
+  const Column* name = nullptr;
+  const Column* type = nullptr;
+  const Column* flags = nullptr;
+  const Column* database = nullptr;
+  const Column* foreignName = nullptr;
+  const Column* connect = nullptr;
+};
+
+CatalogColumns catalogColumns(const TableDefinition& table) {
+  CatalogColumns columns;
+  for (const Column& column : table.columns) {
+    if (column.name == "Id") columns.id = &column;
+    if (column.name == "Name") columns.name = &column;
+    if (column.name == "Type") columns.type = &column;
+    if (column.name == "Flags") columns.flags = &column;
+    if (column.name == "Database") columns.database = &column;
+    if (column.name == "ForeignName") columns.foreignName = &column;
+    if (column.name == "Connect") columns.connect = &column;
+  }
+  return columns;
+}
+
+// The value of a whole-number column, or 0 for NULL or another type.
+std::expected<std::int64_t, std::string> integerOf(const Column* column, const Row& row) {
+  if (column == nullptr) return 0;
+  const auto field = row.field(*column);
+  if (!field) return std::unexpected(field.error());
+  if (field->null) return 0;
+  const auto value = fixedVariant(*column, field->bytes);
+  if (!value) return std::unexpected(value.error());
+  if (!*value) return 0;
+  const std::uint64_t bits = (*value)->bits;
+  switch ((*value)->vt) {
+    case vt::ui1:
+      return static_cast<std::uint8_t>(bits);
+    case vt::i2:
+      return static_cast<std::int16_t>(bits);
+    case vt::i4:
+      return static_cast<std::int32_t>(bits);
+    case vt::i8:
+      return static_cast<std::int64_t>(bits);
+    default:
+      return 0;
+  }
+}
+
+// Simple case folding for the letters that have a capital: ASCII, Latin-1, Latin Extended-A,
+// Greek and Cyrillic.
+char32_t folded(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 32;
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
+  if (c == 0x178) return 0xFF;
+  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 &&
+      c != 0x17F) {
+    const bool oddLower = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (oddLower) return (c % 2 == 1) ? c + 1 : c;
+    return (c % 2 == 0) ? c + 1 : c;
+  }
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
+  if (c >= 0x410 && c <= 0x42F) return c + 32;
+  if (c >= 0x400 && c <= 0x40F) return c + 80;
+  return c;
+}
+
+// The next code point of valid UTF-8 (names are made by this reader, so they are valid).
+char32_t decodeOne(std::string_view text, std::size_t& at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (at + length > text.size()) length = text.size() - at;
+  char32_t c = length == 1   ? lead
+               : length == 2 ? lead & 0x1F
+               : length == 3 ? lead & 0x0F
+                             : lead & 0x07;
+  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (byte(at + i) & 0x3F);
+  at += length;
+  return c;
+}
+
+}  // namespace
+
+bool sameObjectName(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (folded(decodeOne(a, i)) != folded(decodeOne(b, j))) return false;
+  }
+  return i == a.size() && j == b.size();
+}
+
+Database::Database(std::unique_ptr<DatabaseFile> file, const DatabaseHeader& header)
+    : file_(std::move(file)), pages_(*file_, header), codePage_(header.codePage) {}
+
+std::expected<std::unique_ptr<Database>, std::string> Database::open(
+    std::unique_ptr<DatabaseFile> file) {
+  const auto header = readDatabaseHeader(*file);
+  if (!header) return std::unexpected(header.error());
+  if (header->format.jet3 && !CodePageText(header->codePage).known()) {
+    return std::unexpected("The database's text is in code page " +
+                           std::to_string(header->codePage) + ", which this program cannot read.");
+  }
+  return std::unique_ptr<Database>(new Database(std::move(file), *header));
+}
+
+std::expected<std::unique_ptr<Database>, std::string> Database::open(
+    const std::string& path, const DatabaseFileOpener& openFile) {
+  auto file = openFile(path);
+  if (!file) return std::unexpected(file.error());
+  return open(std::move(*file));
+}
+
+std::expected<std::vector<CatalogEntry>, std::string> Database::catalog() {
+  PageStream stream(pages_, 1);
+  const auto table = readTableDefinition(stream, catalogPage, codePage_);
+  if (!table) return std::unexpected(table.error());
+  const CatalogColumns columns = catalogColumns(*table);
+  if (columns.name == nullptr || columns.type == nullptr || columns.id == nullptr) {
+    return std::unexpected("the catalog has no columns Id, Name and Type");
+  }
+  FieldText texts(pages_, codePage_);
+  TableCursor cursor(pages_, *table);
+  std::vector<CatalogEntry> entries;
+  for (;;) {
+    const auto more = cursor.next();
+    if (!more) return std::unexpected(more.error());
+    if (!*more) break;
+    const Row& row = cursor.row();
+    CatalogEntry entry;
+    const auto type = integerOf(columns.type, row);
+    const auto id = integerOf(columns.id, row);
+    const auto flags = integerOf(columns.flags, row);
+    if (!type || !id || !flags) {
+      return std::unexpected(!type ? type.error() : !id ? id.error() : flags.error());
+    }
+    // The high bits of the type and the id are flags; the page is the id's low 24 bits.
+    entry.type = static_cast<int>(*type & 0x7F);
+    entry.definitionPage = static_cast<std::uint32_t>(*id) & 0x00FFFFFF;
+    entry.flags = static_cast<std::uint32_t>(*flags);
+    if (entry.type != object_type::table && entry.type != object_type::odbcLink &&
+        entry.type != object_type::query && entry.type != object_type::link) {
+      continue;
+    }
+    for (const auto& [column, text] :
+         {std::pair{columns.name, &entry.name}, std::pair{columns.database, &entry.database},
+          std::pair{columns.foreignName, &entry.foreignName},
+          std::pair{columns.connect, &entry.connect}}) {
+      if (column == nullptr) continue;
+      if (auto read = texts.text(*column, row, *text); !read) {
+        return std::unexpected(read.error());
+      }
+    }
+    entries.push_back(std::move(entry));
+  }
+  if (cursor.delivered() != table->rowCount) {
+    return std::unexpected("the catalog holds " + std::to_string(cursor.delivered()) + " of its " +
+                           std::to_string(table->rowCount) + " objects");
+  }
+  return entries;
+}
+
+}  // namespace brimvale::mdb

@@ -1,0 +1,43 @@
+// A stored field as text: the value that ADO gives for the column's Access type, written by
+// the same rule as every other value.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "brimvale/core/variant.h"
+#include "brimvale/mdb/long_value.h"
+#include "brimvale/mdb/pages.h"
+#include "brimvale/mdb/row.h"
+#include "brimvale/mdb/table_definition.h"
+#include "brimvale/mdb/text.h"
+
+namespace brimvale::mdb {
+
+// The Variant of a column of fixed length that needs only its own bytes (numbers, money,
+// dates, decimals, GUIDs as text aside); nullopt for other types. Fails when there are fewer
+// bytes than the type needs.
+std::expected<std::optional<Variant>, std::string> fixedVariant(const Column& column, Bytes stored);
+
+// "{6B29FC40-CA47-1067-B31D-00DD010662DA}": three little-endian groups, then eight bytes.
+void guidText(Bytes stored, std::string& out);
+
+class FieldText {
+ public:
+  FieldText(Pages& pages, const CodePageText& codePage);
+
+  // Replaces `out` with the field's text (empty for NULL). Fails with a reason when the
+  // field or a long value it leads to is damaged; `out` is empty then.
+  std::expected<void, std::string> text(const Column& column, const Row& row, std::string& out);
+
+ private:
+  void storedText(Bytes stored, std::string& out) const;
+
+  bool jet3_;
+  const CodePageText& codePage_;
+  LongValues longValues_;
+};
+
+}  // namespace brimvale::mdb

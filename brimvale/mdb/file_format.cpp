@@ -1,0 +1,134 @@
+#include "brimvale/mdb/file_format.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "brimvale/mdb/bytes.h"
+#include "brimvale/mdb/rc4.h"
+
+namespace brimvale::mdb {
+namespace {
+
+constexpr std::string_view notAccess = "This file is not an Access database.";
+
+constexpr Format jet3Format{.code = 0,
+                            .jet3 = true,
+                            .pageSize = 2048,
+                            .dataRowCount = 8,
+                            .tableRowCount = 12,
+                            .tableVarColumns = 23,
+                            .tableColumns = 25,
+                            .tableRealIndexes = 31,
+                            .tableUsageMap = 35,
+                            .tableRealIndexStart = 43,
+                            .realIndexEntry = 8,
+                            .columnEntry = 18,
+                            .columnNumber = 1,
+                            .columnVarIndex = 3,
+                            .columnFlags = 13,
+                            .columnFixedOffset = 14,
+                            .columnLength = 16,
+                            .columnNameLength = 1,
+                            .rowColumnCount = 1};
+
+constexpr Format jet4Format{.code = 1,
+                            .jet3 = false,
+                            .pageSize = 4096,
+                            .dataRowCount = 12,
+                            .tableRowCount = 16,
+                            .tableVarColumns = 43,
+                            .tableColumns = 45,
+                            .tableRealIndexes = 51,
+                            .tableUsageMap = 55,
+                            .tableRealIndexStart = 63,
+                            .realIndexEntry = 12,
+                            .columnEntry = 25,
+                            .columnNumber = 5,
+                            .columnVarIndex = 7,
+                            .columnFlags = 15,
+                            .columnExtraFlags = 16,
+                            .columnFixedOffset = 21,
+                            .columnLength = 23,
+                            .columnNameLength = 2,
+                            .rowColumnCount = 2};
+
+// The header's own obscuring: RC4 with a fixed key over the bytes from 0x18 on.
+constexpr std::array<std::uint8_t, 4> headerKey = {0xC7, 0xDA, 0x39, 0x6B};
+constexpr std::size_t headerObscuredStart = 0x18;
+constexpr std::size_t codePageOffset = 0x3C;
+constexpr std::size_t pageKeyOffset = 0x3E;
+constexpr std::size_t passwordOffset = 0x42;
+constexpr std::size_t creationDateOffset = 0x72;  // Jet 4: masks the password
+
+bool hasSignature(Bytes head) {
+  constexpr std::string_view magic("\0\1\0\0", 4);
+  constexpr std::string_view jet("Standard Jet DB\0", 16);
+  constexpr std::string_view ace("Standard ACE DB\0", 16);
+  const std::string_view seen(reinterpret_cast<const char*>(head.data()), 20);
+  return seen.substr(0, 4) == magic && (seen.substr(4) == jet || seen.substr(4) == ace);
+}
+
+// Jet keeps the database password in the header; Jet 4 masks it with the creation date.
+bool hasPassword(Bytes page, const Format& format) {
+  const std::size_t length = format.jet3 ? 20 : 40;
+  std::array<std::uint8_t, 4> mask{};
+  if (!format.jet3) {
+    const double created = std::bit_cast<double>(le64(page, creationDateOffset));
+    const double whole = std::floor(created);
+    // A date outside what an int holds is no date Jet wrote; it masks nothing then.
+    if (std::isfinite(whole) && whole >= -2147483648.0 && whole <= 2147483647.0) {
+      const auto word = static_cast<std::uint32_t>(static_cast<std::int32_t>(whole));
+      for (std::size_t i = 0; i < 4; ++i) mask[i] = static_cast<std::uint8_t>(word >> (8 * i));
+    }
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    if ((page[passwordOffset + i] ^ mask[i % 4]) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::expected<DatabaseHeader, std::string> readDatabaseHeader(DatabaseFile& file) {
+  std::array<std::uint8_t, 0x100> page{};
+  if (file.size() < page.size()) return std::unexpected(std::string(notAccess));
+  if (auto read = file.read(0, page); !read) return std::unexpected(read.error());
+  if (!hasSignature(page)) return std::unexpected(std::string(notAccess));
+
+  DatabaseHeader header;
+  const std::uint8_t code = page[0x14];
+  if (code == 0) {
+    header.format = jet3Format;
+  } else if (code <= 6) {
+    header.format = jet4Format;
+    header.format.code = code;
+  } else {
+    return std::unexpected(
+        "The database is in a format that this program does not know (format code " +
+        std::to_string(code) + "), newer than Access 2019.");
+  }
+  const Format& format = header.format;
+  rc4Apply(headerKey, std::span(page).subspan(headerObscuredStart, format.jet3 ? 126 : 128));
+  header.codePage = le16(page, codePageOffset);
+  header.pageKey = le32(page, pageKeyOffset);
+
+  // From Access 2007 on, a key means the whole file is encrypted with the password.
+  if (format.code >= 2 && header.pageKey != 0) {
+    return std::unexpected(
+        "The database is encrypted with a password. Open it in Access, remove the password "
+        "(File, Info, Decrypt Database) and convert it again.");
+  }
+  if (format.code < 2 && hasPassword(page, format)) {
+    return std::unexpected(
+        "The database is protected with a password. Open it in Access, remove the password "
+        "(Database Tools, Unset Database Password) and convert it again.");
+  }
+  if (file.size() < format.pageSize) return std::unexpected(std::string(notAccess));
+  return header;
+}
+
+}  // namespace brimvale::mdb

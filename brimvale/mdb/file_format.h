@@ -1,0 +1,55 @@
+// The database definition page (page 0): which engine wrote the file, where each structure
+// keeps its fields in that engine's format, the code page, and whether the pages are encoded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+
+#include "brimvale/core/database_file.h"
+
+namespace brimvale::mdb {
+
+// Offsets of the fields this reader uses, per format: Jet 3 (Access 97) and Jet 4, which the
+// Access 2007 and later formats (ACE) share.
+struct Format {
+  std::uint8_t code = 0;  // 0 Jet 3, 1 Jet 4, 2 to 6 ACE
+  bool jet3 = false;
+  std::size_t pageSize = 0;
+
+  std::size_t dataRowCount = 0;  // data page: number of rows, then the row table
+
+  std::size_t tableRowCount = 0;  // table definition
+  std::size_t tableVarColumns = 0;
+  std::size_t tableColumns = 0;
+  std::size_t tableRealIndexes = 0;
+  std::size_t tableUsageMap = 0;
+  std::size_t tableRealIndexStart = 0;
+  std::size_t realIndexEntry = 0;
+
+  std::size_t columnEntry = 0;  // column definition
+  std::size_t columnNumber = 0;
+  std::size_t columnVarIndex = 0;
+  std::size_t columnFlags = 0;
+  std::size_t columnExtraFlags = 0;  // Jet 4 and later only
+  std::size_t columnFixedOffset = 0;
+  std::size_t columnLength = 0;
+  std::size_t columnPrecision = 11;
+  std::size_t columnScale = 12;
+  std::size_t columnNameLength = 0;  // bytes of a name's length
+
+  std::size_t rowColumnCount = 0;  // bytes of a row's column count (and its offsets)
+};
+
+struct DatabaseHeader {
+  Format format;
+  std::uint16_t codePage = 0;  // of Jet 3 text
+  std::uint32_t pageKey = 0;   // not zero: every page but the first is RC4-encoded with it
+};
+
+// Fails with a plain reason for the user: not an Access database, a format this reader does
+// not know, encrypted or protected with a password, or the system's text.
+std::expected<DatabaseHeader, std::string> readDatabaseHeader(DatabaseFile& file);
+
+}  // namespace brimvale::mdb

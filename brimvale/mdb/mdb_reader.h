@@ -1,0 +1,41 @@
+// Our own reader of Access database files (Jet 3, Jet 4 and the Access 2007 and later formats),
+// in-process and in portable C++: the Accounts table behind the conversion's table interface.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brimvale/core/account_table.h"
+#include "brimvale/core/database_file.h"
+#include "brimvale/core/error.h"
+#include "brimvale/core/output_path.h"
+
+namespace brimvale {
+
+// How the reader reaches files: the database, and the file that a linked table points to.
+struct MdbHost {
+  DatabaseFileOpener openFile;
+  // The rules for finding a linked file beside the database.
+  PathStyle pathStyle = hostPathStyle;
+};
+
+// openDB, opening Accounts and building the field index. Fails with "failed to open database
+// file." and, after a blank line, why; or with "failed to open Accounts table: " and why.
+Result<std::unique_ptr<AccountTable>> openMdbAccounts(const std::string& databasePath,
+                                                      const MdbHost& host);
+
+// The same over any table of the database, by name (a name is found without regard to case).
+Result<std::unique_ptr<AccountTable>> openMdbTable(const std::string& databasePath,
+                                                   std::string_view tableName, const MdbHost& host);
+
+// The same over a file that is already open (for fuzzing); a linked table is not followed.
+Result<std::unique_ptr<AccountTable>> openMdbTable(std::unique_ptr<DatabaseFile> file,
+                                                   std::string_view tableName);
+
+// The names of the database's own tables, system tables included (for tests).
+Result<std::vector<std::string>> mdbTableNames(const std::string& databasePath,
+                                               const MdbHost& host);
+
+}  // namespace brimvale

@@ -1,0 +1,104 @@
+#include "brimvale/mdb/table_definition.h"
+
+#include <algorithm>
+
+#include "brimvale/mdb/text.h"
+
+namespace brimvale::mdb {
+namespace {
+
+constexpr std::uint8_t definitionPageType = 0x02;
+constexpr std::size_t continuationHeader = 8;  // type, a byte, 2 bytes, the next page
+// Access allows 255 columns; a row's column count is one byte in Jet 3.
+constexpr std::size_t mostColumns = 256;
+
+std::unexpected<std::string> untrusted(std::uint32_t page, const std::string& why) {
+  return std::unexpected("the table definition on page " + std::to_string(page) + " " + why);
+}
+
+}  // namespace
+
+std::expected<TableDefinition, std::string> readTableDefinition(PageStream& pages,
+                                                                std::uint32_t page,
+                                                                const CodePageText& codePage) {
+  const Format& format = pages.pages().format();
+  // The definition's pages joined: the first whole, each further one after its header.
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint32_t> seen;
+  for (std::uint32_t next = page; next != 0;) {
+    if (std::find(seen.begin(), seen.end(), next) != seen.end()) {
+      return untrusted(page, "goes round in a circle at page " + std::to_string(next));
+    }
+    seen.push_back(next);
+    const auto data = pages.page(next);
+    if (!data && next == page) return std::unexpected("the table definition on " + data.error());
+    if (!data) return untrusted(page, "is cut short: " + data.error());
+    if ((*data)[0] != definitionPageType) {
+      return untrusted(
+          page, "goes on at page " + std::to_string(next) + ", which is no table definition page");
+    }
+    const Bytes part = bytes.empty() ? *data : data->subspan(continuationHeader);
+    bytes.insert(bytes.end(), part.begin(), part.end());
+    next = le32(*data, 4);
+  }
+  const Bytes definition(bytes);
+
+  TableDefinition table;
+  table.page = page;
+  table.rowCount = le32(definition, format.tableRowCount);
+  table.varColumns = le16(definition, format.tableVarColumns);
+  const std::size_t columnCount = le16(definition, format.tableColumns);
+  const std::uint32_t realIndexes = le32(definition, format.tableRealIndexes);
+  table.usageMap = RowPointer::fromWord(le32(definition, format.tableUsageMap));
+  if (columnCount > mostColumns) {
+    return untrusted(page, "gives " + std::to_string(columnCount) + " columns");
+  }
+  // A row's number on its page is one byte, so no page holds more than 256 rows.
+  const std::uint64_t mostRows = std::uint64_t{pages.pages().count()} * 256;
+  if (table.rowCount > mostRows) {
+    return untrusted(
+        page, "gives " + std::to_string(table.rowCount) + " rows, more than the file can hold");
+  }
+  if (realIndexes > definition.size() / format.realIndexEntry) {
+    return untrusted(page, "gives " + std::to_string(realIndexes) + " indexes");
+  }
+
+  std::size_t at = format.tableRealIndexStart + std::size_t{realIndexes} * format.realIndexEntry;
+  std::size_t nameAt = at + columnCount * format.columnEntry;
+  if (!fits(definition, at, columnCount * format.columnEntry)) {
+    return untrusted(page, "is cut short in its columns");
+  }
+  table.columns.resize(columnCount);
+  for (Column& column : table.columns) {
+    const Bytes entry = definition.subspan(at, format.columnEntry);
+    at += format.columnEntry;
+    column.type = entry[0];
+    column.number = le16(entry, format.columnNumber);
+    column.varIndex = le16(entry, format.columnVarIndex);
+    column.fixed = (entry[format.columnFlags] & 0x01) != 0;
+    column.fixedOffset = le16(entry, format.columnFixedOffset);
+    column.length = le16(entry, format.columnLength);
+    column.precision = entry[format.columnPrecision];
+    column.scale = entry[format.columnScale];
+
+    if (!fits(definition, nameAt, format.columnNameLength)) {
+      return untrusted(page, "is cut short in its column names");
+    }
+    const std::size_t nameLength =
+        format.columnNameLength == 1 ? definition[nameAt] : le16(definition, nameAt);
+    nameAt += format.columnNameLength;
+    if (!fits(definition, nameAt, nameLength)) {
+      return untrusted(page, "is cut short in its column names");
+    }
+    const Bytes name = definition.subspan(nameAt, nameLength);
+    nameAt += nameLength;
+    if (format.jet3) {
+      codePage.toUtf8(name, column.name);
+    } else {
+      unicodeTextToUtf8(name, column.name);
+    }
+  }
+  return table;
+}
+
+}  // namespace brimvale::mdb

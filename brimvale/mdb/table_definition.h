@@ -1,0 +1,62 @@
+// A table's definition (its TDEF pages): the number of rows, the columns with their types and
+// places in a row, and where its usage map is.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "brimvale/mdb/bytes.h"
+#include "brimvale/mdb/pages.h"
+
+namespace brimvale::mdb {
+
+// Column types as stored.
+namespace column_type {
+inline constexpr std::uint8_t boolean = 0x01;
+inline constexpr std::uint8_t byte = 0x02;
+inline constexpr std::uint8_t integer = 0x03;
+inline constexpr std::uint8_t longInteger = 0x04;
+inline constexpr std::uint8_t money = 0x05;
+inline constexpr std::uint8_t single = 0x06;
+inline constexpr std::uint8_t doublePrecision = 0x07;
+inline constexpr std::uint8_t dateTime = 0x08;
+inline constexpr std::uint8_t binary = 0x09;
+inline constexpr std::uint8_t text = 0x0A;
+inline constexpr std::uint8_t ole = 0x0B;
+inline constexpr std::uint8_t memo = 0x0C;
+inline constexpr std::uint8_t guid = 0x0F;
+inline constexpr std::uint8_t numeric = 0x10;
+inline constexpr std::uint8_t largeNumber = 0x13;
+}  // namespace column_type
+
+struct Column {
+  std::string name;  // UTF-8
+  std::uint8_t type = 0;
+  std::uint16_t number = 0;  // its bit in a row's null mask
+  std::uint16_t varIndex = 0;
+  std::uint16_t fixedOffset = 0;
+  std::uint16_t length = 0;
+  bool fixed = false;
+  std::uint8_t precision = 0;
+  std::uint8_t scale = 0;
+};
+
+struct TableDefinition {
+  std::uint32_t page = 0;  // its first TDEF page, which a table's data pages name
+  std::uint32_t rowCount = 0;
+  std::uint16_t varColumns = 0;  // slots in a row's table of variable-length columns
+  RowPointer usageMap;
+  std::vector<Column> columns;
+};
+
+class CodePageText;
+
+// Reads the definition that starts at `page`. Jet 3 names are in the file's code page
+// (`codePage`). Fails with a plain reason when the definition cannot be trusted.
+std::expected<TableDefinition, std::string> readTableDefinition(PageStream& pages,
+                                                                std::uint32_t page,
+                                                                const CodePageText& codePage);
+
+}  // namespace brimvale::mdb

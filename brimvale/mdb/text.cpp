@@ -1,0 +1,145 @@
+#include "brimvale/mdb/text.h"
+
+#include <cstring>
+
+namespace brimvale::mdb {
+namespace {
+
+constexpr char32_t replacement = 0xFFFD;
+
+char* putCodePoint(char* to, char32_t c) {
+  if (c < 0x80) {
+    *to++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *to++ = static_cast<char>(0xC0 | (c >> 6));
+    *to++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *to++ = static_cast<char>(0xE0 | (c >> 12));
+    *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *to++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *to++ = static_cast<char>(0xF0 | (c >> 18));
+    *to++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *to++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return to;
+}
+
+// UTF-16 units to UTF-8, pairing surrogates across the calls of one text.
+class Utf16Writer {
+ public:
+  explicit Utf16Writer(char* to) : to_(to) {}
+
+  void unit(char16_t u) {
+    if (high_ != 0) {
+      if (u >= 0xDC00 && u <= 0xDFFF) {
+        to_ = putCodePoint(to_, 0x10000 + ((char32_t{high_} - 0xD800) << 10) + (u - 0xDC00));
+        high_ = 0;
+        return;
+      }
+      to_ = putCodePoint(to_, replacement);
+      high_ = 0;
+    }
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      high_ = u;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      to_ = putCodePoint(to_, replacement);
+    } else {
+      to_ = putCodePoint(to_, u);
+    }
+  }
+
+  // A byte of the one-byte runs: U+0001 to U+00FF.
+  void latin1(std::uint8_t byte) {
+    if (high_ != 0) {
+      to_ = putCodePoint(to_, replacement);
+      high_ = 0;
+    }
+    if (byte < 0x80) {
+      *to_++ = static_cast<char>(byte);
+    } else {
+      *to_++ = static_cast<char>(0xC0 | (byte >> 6));
+      *to_++ = static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+
+  // A run of ASCII bytes as they are.
+  void ascii(const std::uint8_t* from, std::size_t count) {
+    if (high_ != 0) {
+      to_ = putCodePoint(to_, replacement);
+      high_ = 0;
+    }
+    std::memcpy(to_, from, count);
+    to_ += count;
+  }
+
+  char* finish() {
+    if (high_ != 0) to_ = putCodePoint(to_, replacement);
+    high_ = 0;
+    return to_;
+  }
+
+ private:
+  char* to_;
+  char16_t high_ = 0;
+};
+
+std::size_t decodeCompressed(const std::uint8_t* at, const std::uint8_t* end, char* to) {
+  Utf16Writer out(to);
+  bool oneByte = true;
+  while (at < end) {
+    if (*at == 0) {
+      oneByte = !oneByte;
+      ++at;
+    } else if (oneByte) {
+      const std::uint8_t* run = at;
+      while (at < end && *at != 0 && *at < 0x80) ++at;
+      if (at != run) out.ascii(run, static_cast<std::size_t>(at - run));
+      while (at < end && *at >= 0x80) out.latin1(*at++);
+    } else if (end - at >= 2) {
+      out.unit(static_cast<char16_t>(at[0] | (at[1] << 8)));
+      at += 2;
+    } else {
+      break;  // an odd byte at the end
+    }
+  }
+  return static_cast<std::size_t>(out.finish() - to);
+}
+
+std::size_t decodeUtf16(const std::uint8_t* at, std::size_t units, char* to) {
+  Utf16Writer out(to);
+  for (std::size_t i = 0; i < units; ++i, at += 2) {
+    out.unit(static_cast<char16_t>(at[0] | (at[1] << 8)));
+  }
+  return static_cast<std::size_t>(out.finish() - to);
+}
+
+}  // namespace
+
+void unicodeTextToUtf8(Bytes stored, std::string& out) {
+  const std::uint8_t* const begin = stored.data();
+  const bool compressed = stored.size() >= 2 && begin[0] == 0xFF && begin[1] == 0xFE;
+  // At most two UTF-8 bytes per stored byte: one byte becomes at most two, and two bytes at
+  // most three (a surrogate pair, four bytes, becomes four).
+  out.resize_and_overwrite(2 * stored.size(), [&](char* to, std::size_t) {
+    return compressed ? decodeCompressed(begin + 2, begin + stored.size(), to)
+                      : decodeUtf16(begin, stored.size() / 2, to);
+  });
+}
+
+CodePageText::CodePageText(unsigned codePage)
+    : upper_(singleByteUpperHalf(codePage == 0 ? 1252 : codePage)) {}
+
+void CodePageText::toUtf8(Bytes stored, std::string& out) const {
+  out.resize_and_overwrite(3 * stored.size(), [&](char* to, std::size_t) {
+    char* const start = to;
+    for (const std::uint8_t byte : stored) {
+      to = byte < 0x80 ? (*to = static_cast<char>(byte), to + 1)
+                       : putCodePoint(to, (*upper_)[byte - 0x80]);
+    }
+    return static_cast<std::size_t>(to - start);
+  });
+}
+
+}  // namespace brimvale::mdb
