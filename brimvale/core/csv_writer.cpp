@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace brimvale {
 namespace {
@@ -33,21 +38,55 @@ char32_t leadingCharacter(std::string_view field) {
   return 0;
 }
 
+// The first 1 to 7 bytes at `bytes` as the low bytes of a word, the rest zero, without a call
+// to memcpy: two loads that overlap in the middle.
+inline std::uint64_t loadPartial(const char* bytes, std::size_t count) {
+  const auto load = [&](std::size_t at, auto width) {
+    decltype(width) value;
+    std::memcpy(&value, bytes + at, sizeof value);
+    return std::uint64_t{value};
+  };
+  if (count >= 4) {
+    return load(0, std::uint32_t{}) | load(count - 4, std::uint32_t{}) << (8 * (count - 4));
+  }
+  if (count >= 2) {
+    return load(0, std::uint16_t{}) | load(count - 2, std::uint16_t{}) << (8 * (count - 2));
+  }
+  return count == 1 ? static_cast<unsigned char>(bytes[0]) : 0;
+}
+
+// Whether any byte of the word is a comma, a double quote, a CR or an LF.
+inline bool hasSpecialWord(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t highs = 0x8080808080808080;
+  const auto zeroByte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+  return (zeroByte(word ^ (ones * ',')) | zeroByte(word ^ (ones * '"')) |
+          zeroByte(word ^ (ones * '\r')) | zeroByte(word ^ (ones * '\n'))) != 0;
+}
+
+bool hasSpecialByte(std::string_view field) {
+  std::size_t i = 0;
+  for (; i + 8 <= field.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, field.data() + i, 8);
+    if (hasSpecialWord(word)) return true;
+  }
+  return hasSpecialWord(loadPartial(field.data() + i, field.size() - i));
+}
+
+bool startsWithWhiteSpace(std::string_view field) {
+  const auto lead = static_cast<unsigned char>(field[0]);
+  // ASCII's white space is tab to CR and the space; below 0xC2 nothing else starts one.
+  if (lead < 0xC2) return (lead >= 0x09 && lead <= 0x0D) || lead == 0x20;
+  return isWhiteSpace(leadingCharacter(field));
+}
+
 }  // namespace
 
 bool fieldNeedsQuotes(std::string_view field) {
   if (field.empty()) return false;
   if (field == "\\.") return true;
-  // One table look-up per byte: the texts are long and this runs for every cell.
-  static constexpr auto special = [] {
-    std::array<bool, 256> table{};
-    for (const unsigned char c : {',', '"', '\r', '\n'}) table[c] = true;
-    return table;
-  }();
-  for (const char c : field) {
-    if (special[static_cast<unsigned char>(c)]) return true;
-  }
-  return isWhiteSpace(leadingCharacter(field));
+  return hasSpecialByte(field) || startsWithWhiteSpace(field);
 }
 
 void appendField(std::string& out, std::string_view field) {
@@ -63,23 +102,65 @@ void appendField(std::string& out, std::string_view field) {
   out += '"';
 }
 
+bool CsvWriter::putPlain(std::string_view field) {
+  // Each piece is stored and looked at in the same step, as every byte of the output passes
+  // here: sixteen bytes at a time where the processor has SSE2, then eight.
+  const std::size_t size = field.size();
+  if (error_ || size + 16 > bufferSize - used_) return false;
+  char* const to = buffer_.data() + used_;
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data() + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), piece);
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(piece, comma), _mm_cmpeq_epi8(piece, quote)),
+                     _mm_or_si128(_mm_cmpeq_epi8(piece, cr), _mm_cmpeq_epi8(piece, lf)));
+    if (_mm_movemask_epi8(special) != 0) return false;
+  }
+#endif
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, field.data() + i, 8);
+    std::memcpy(to + i, &word, 8);
+    if (hasSpecialWord(word)) return false;
+  }
+  if (i < size) {
+    const std::uint64_t word = loadPartial(field.data() + i, size - i);  // zero is not special
+    std::memcpy(to + i, &word, 8);
+    if (hasSpecialWord(word)) return false;
+  }
+  if (startsWithWhiteSpace(field) || field == "\\.") return false;
+  used_ += size;
+  return true;
+}
+
+void CsvWriter::putQuoted(std::string_view field) {
+  put('"');
+  for (std::size_t start = 0; start < field.size();) {
+    const auto quote = std::min(field.find('"', start), field.size());
+    put(field.substr(start, quote - start));
+    if (quote < field.size()) put("\"\"");
+    start = quote + 1;
+  }
+  put('"');
+}
+
 std::expected<void, std::string> CsvWriter::writeRecord(std::span<const std::string_view> fields) {
   bool first = true;
   for (const std::string_view field : fields) {
     if (!first) put(',');
     first = false;
-    if (!fieldNeedsQuotes(field)) {
+    if (field.empty() || putPlain(field)) continue;
+    if (fieldNeedsQuotes(field)) {
+      putQuoted(field);
+    } else {
       put(field);
-      continue;
     }
-    put('"');
-    for (std::size_t start = 0; start < field.size();) {
-      const auto quote = std::min(field.find('"', start), field.size());
-      put(field.substr(start, quote - start));
-      if (quote < field.size()) put("\"\"");
-      start = quote + 1;
-    }
-    put('"');
   }
   put('\n');
   if (error_) return std::unexpected(*error_);
@@ -94,12 +175,12 @@ std::expected<void, std::string> CsvWriter::flush() {
 
 void CsvWriter::putSlow(std::string_view bytes) {
   while (!bytes.empty() && !error_) {
-    const std::size_t room = buffer_.size() - used_;
+    const std::size_t room = bufferSize - used_;
     const std::size_t n = std::min(room, bytes.size());
     std::memcpy(buffer_.data() + used_, bytes.data(), n);
     used_ += n;
     bytes.remove_prefix(n);
-    if (used_ == buffer_.size()) writeBuffer();
+    if (used_ == bufferSize) writeBuffer();
   }
 }
 

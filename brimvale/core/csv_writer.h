@@ -33,19 +33,31 @@ class CsvWriter {
  private:
   // Most pieces fit into the buffer's free room; only the rest takes the loop that writes it.
   void put(std::string_view bytes) {
-    if (bytes.size() < buffer_.size() - used_ && !error_) {
+    if (bytes.size() < bufferSize - used_ && !error_) {
       std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
     } else {
       putSlow(bytes);
     }
   }
-  void put(char byte) { put(std::string_view(&byte, 1)); }
+  void put(char byte) {
+    if (used_ + 1 < bufferSize && !error_) {
+      buffer_[used_++] = byte;
+    } else {
+      putSlow(std::string_view(&byte, 1));
+    }
+  }
   void putSlow(std::string_view bytes);
+  // A field copied into the buffer as it is, if it fits and needs no quotes; false leaves the
+  // buffer as it was.
+  bool putPlain(std::string_view field);
+  void putQuoted(std::string_view field);
   void writeBuffer();
 
   OutputFile& file_;
-  std::array<char, bufferSize> buffer_{};
+  // Room for a sixteen-byte store past the last byte copied; only the first bufferSize bytes
+  // are ever written to the file.
+  std::array<char, bufferSize + 16> buffer_{};
   std::size_t used_ = 0;
   std::optional<std::string> error_;
 };

@@ -209,58 +209,134 @@ std::string dateTimeText(const DateTime& when) {
   return out;
 }
 
-std::string variantText(const Variant& value) {
+namespace {
+
+template <typename Int>
+void appendInteger(std::string& out, Int value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+// Two digits of 0 to 99.
+char* putTwo(char* to, int value) {
+  to[0] = static_cast<char>('0' + value / 10);
+  to[1] = static_cast<char>('0' + value % 10);
+  return to + 2;
+}
+
+// dateTimeText for the whole seconds that every date read from a database has: one fixed
+// layout, written in place.
+void appendWholeSecondDate(std::string& out, const DateTime& when) {
+  constexpr std::size_t length = 29;  // "2024-03-15 12:00:00 +0000 UTC"
+  const std::size_t at = out.size();
+  out.resize_and_overwrite(at + length, [&](char* text, std::size_t) {
+    char* to = text + at;
+    to = putTwo(to, when.year / 100);
+    to = putTwo(to, when.year % 100);
+    *to++ = '-';
+    to = putTwo(to, when.month);
+    *to++ = '-';
+    to = putTwo(to, when.day);
+    *to++ = ' ';
+    to = putTwo(to, when.hour);
+    *to++ = ':';
+    to = putTwo(to, when.minute);
+    *to++ = ':';
+    to = putTwo(to, when.second);
+    std::memcpy(to, " +0000 UTC", 10);
+    return at + length;
+  });
+}
+
+// Currency: ten-thousandths in a signed 64-bit integer, written exactly.
+void appendCurrency(std::string& out, std::int64_t tenThousandths) {
+  const bool negative = tenThousandths < 0;
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(tenThousandths)
+                                           : static_cast<std::uint64_t>(tenThousandths);
+  std::uint64_t fraction = magnitude % 10000;
+  if (negative) out += '-';
+  appendInteger(out, magnitude / 10000);
+  if (fraction == 0) return;
+  char digits[5] = {
+      '.', static_cast<char>('0' + fraction / 1000), static_cast<char>('0' + fraction / 100 % 10),
+      static_cast<char>('0' + fraction / 10 % 10), static_cast<char>('0' + fraction % 10)};
+  std::size_t length = 5;
+  while (digits[length - 1] == '0') --length;
+  out.append(digits, length);
+}
+
+}  // namespace
+
+void appendVariantText(const Variant& value, std::string& out) {
   const std::uint64_t bits = value.bits;
   switch (value.vt) {
     case vt::empty:
     case vt::null:
-      return {};
+      return;
     case vt::i2:
-      return integerText(low<std::int16_t>(bits));
+      return appendInteger(out, low<std::int16_t>(bits));
     case vt::i4:
     case vt::int_:
-      return integerText(low<std::int32_t>(bits));
+      return appendInteger(out, low<std::int32_t>(bits));
     case vt::r4:
-      return floatText(std::bit_cast<float>(low<std::uint32_t>(bits)));
+      out += floatText(std::bit_cast<float>(low<std::uint32_t>(bits)));
+      return;
     case vt::r8:
-      return floatText(std::bit_cast<double>(bits));
+      out += floatText(std::bit_cast<double>(bits));
+      return;
     case vt::cy:
-      // Currency: a 64-bit integer of ten-thousandths. Written exactly, so no amount is lost.
-      return scaledDecimalText(0, low<std::int64_t>(bits) < 0 ? 0 - bits : bits, 4,
-                               low<std::int64_t>(bits) < 0);
+      return appendCurrency(out, low<std::int64_t>(bits));
     case vt::decimal:
-      return scaledDecimalText(value.decimalHigh, bits, value.decimalScale, value.decimalNegative);
+      out += scaledDecimalText(value.decimalHigh, bits, value.decimalScale, value.decimalNegative);
+      return;
     case vt::date: {
       const double dayNumber = std::bit_cast<double>(bits);
-      if (const auto when = oleDateToDateTime(dayNumber)) return dateTimeText(*when);
-      return floatText(dayNumber);
+      if (const auto when = oleDateToDateTime(dayNumber)) {
+        if (when->millisecond == 0) return appendWholeSecondDate(out, *when);
+        out += dateTimeText(*when);
+        return;
+      }
+      out += floatText(dayNumber);
+      return;
     }
     case vt::bstr:
-      return value.text ? utf16ToUtf8(*value.text) : std::string();
+      if (value.text) appendUtf16AsUtf8(out, *value.text);
+      return;
     case vt::dispatch:
-      return objectText(value.object, "&{{", "}}");
+      out += objectText(value.object, "&{{", "}}");
+      return;
     case vt::boolean:
-      return low<std::uint16_t>(bits) != 0 ? "true" : "false";
+      out += low<std::uint16_t>(bits) != 0 ? "true" : "false";
+      return;
     case vt::unknown:
-      return objectText(value.object, "&{", "}");
+      out += objectText(value.object, "&{", "}");
+      return;
     case vt::i1:
-      return integerText(low<std::int8_t>(bits));
+      return appendInteger(out, low<std::int8_t>(bits));
     case vt::ui1:
-      return integerText(low<std::uint8_t>(bits));
+      return appendInteger(out, low<std::uint8_t>(bits));
     case vt::ui2:
-      return integerText(low<std::uint16_t>(bits));
+      return appendInteger(out, low<std::uint16_t>(bits));
     case vt::ui4:
     case vt::uint:
-      return integerText(low<std::uint32_t>(bits));
+      return appendInteger(out, low<std::uint32_t>(bits));
     case vt::i8:
     case vt::intPtr:
-      return integerText(low<std::int64_t>(bits));
+      return appendInteger(out, low<std::int64_t>(bits));
     case vt::ui8:
     case vt::uintPtr:
-      return integerText(bits);
+      return appendInteger(out, bits);
     default:
-      return std::string(noTextForm);
+      out += noTextForm;
+      return;
   }
+}
+
+std::string variantText(const Variant& value) {
+  std::string out;
+  appendVariantText(value, out);
+  return out;
 }
 
 }  // namespace brimvale

@@ -12,6 +12,9 @@ namespace brimvale {
 
 std::string variantText(const Variant& value);
 
+// The same, appended to `out`: the form the readers use, which reuses `out`'s storage.
+void appendVariantText(const Variant& value, std::string& out);
+
 // Shortest round-trip digits at the value's own precision, exponent form from 1e+06 and
 // below 1e-04, "NaN", "+Inf", "-Inf"; never the machine's regional settings.
 std::string floatText(double value);

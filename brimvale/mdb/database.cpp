@@ -39,10 +39,10 @@ CatalogColumns catalogColumns(const TableDefinition& table) {
 // The value of a whole-number column, or 0 for NULL or another type.
 std::expected<std::int64_t, std::string> integerOf(const Column* column, const Row& row) {
   if (column == nullptr) return 0;
-  const auto field = row.field(*column);
-  if (!field) return std::unexpected(field.error());
-  if (field->null) return 0;
-  const auto value = fixedVariant(*column, field->bytes);
+  const FieldBytes field = row.field(*column);
+  if (field.state == FieldBytes::State::outsideRow) return std::unexpected(std::string(outsideRow));
+  if (field.state == FieldBytes::State::null) return 0;
+  const auto value = fixedVariant(*column, field.bytes);
   if (!value) return std::unexpected(value.error());
   if (!*value) return 0;
   const std::uint64_t bits = (*value)->bits;

@@ -113,12 +113,14 @@ std::expected<void, std::string> FieldText::text(const Column& column, const Row
   out.clear();
   // A Yes/No value has no bytes: its bit in the null mask is the value, never NULL.
   if (column.type == column_type::boolean) {
-    out = row.flag(column) ? "true" : "false";
+    out = row.present(column) ? "true" : "false";
     return {};
   }
-  const auto field = row.field(column);
-  if (!field) return std::unexpected(field.error());
-  if (field->null) return {};
+  const FieldBytes stored = row.field(column);
+  if (stored.state == FieldBytes::State::outsideRow)
+    return std::unexpected(std::string(outsideRow));
+  if (stored.state == FieldBytes::State::null) return {};
+  const FieldBytes* const field = &stored;
   switch (column.type) {
     case column_type::text:
       storedText(field->bytes, out);
@@ -140,7 +142,7 @@ std::expected<void, std::string> FieldText::text(const Column& column, const Row
   if (!number) return std::unexpected(number.error());
   // Binary, OLE objects, attachments and other types without a text of their own arrive as
   // bytes, which have none.
-  out = variantText(number->value_or(binaryVariant));
+  appendVariantText(number->value_or(binaryVariant), out);
   return {};
 }
 

@@ -21,6 +21,8 @@ namespace brimvale::mdb {
 // bytes than the type needs.
 std::expected<std::optional<Variant>, std::string> fixedVariant(const Column& column, Bytes stored);
 
+inline constexpr std::string_view outsideRow = "a value lies outside its row";
+
 // "{6B29FC40-CA47-1067-B31D-00DD010662DA}": three little-endian groups, then eight bytes.
 void guidText(Bytes stored, std::string& out);
 

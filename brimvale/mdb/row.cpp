@@ -9,9 +9,10 @@ std::unexpected<std::string> misshapen(const std::string& why) {
 
 }  // namespace
 
-std::expected<Row, std::string> Row::crack(Bytes bytes, const TableDefinition& table,
-                                           const Format& format) {
-  Row row;
+std::expected<void, std::string> Row::crack(Bytes bytes, const TableDefinition& table,
+                                            const Format& format) {
+  Row& row = *this;
+  row.varCount_ = 0;
   row.bytes_ = bytes;
   row.jet3_ = format.jet3;
   const std::size_t size = bytes.size();
@@ -23,7 +24,7 @@ std::expected<Row, std::string> Row::crack(Bytes bytes, const TableDefinition& t
   if (size < countSize + maskSize) return misshapen("is shorter than its null mask");
   row.nullMask_ = bytes.subspan(size - maskSize);
   row.dataEnd_ = size - maskSize;
-  if (table.varColumns == 0) return row;
+  if (table.varColumns == 0) return {};
 
   if (!format.jet3) {
     // ... data, table entries varCount to 0, varCount, null mask.
@@ -36,7 +37,7 @@ std::expected<Row, std::string> Row::crack(Bytes bytes, const TableDefinition& t
     }
     row.varTable_ = row.dataEnd_ - 4;
     row.dataEnd_ = row.dataEnd_ - 2 - tableSize;
-    return row;
+    return {};
   }
 
   // Jet 3: ... data, entries varCount to 0 (one byte each), jump table, varCount, null mask.
@@ -58,48 +59,7 @@ std::expected<Row, std::string> Row::crack(Bytes bytes, const TableDefinition& t
     row.jet3Offsets_[i] = static_cast<std::uint16_t>(bytes[entry0 - i] + 256 * jumpsUsed);
   }
   row.dataEnd_ = entry0 - row.varCount_;
-  return row;
-}
-
-bool Row::present(const Column& column) const {
-  return column.number < columnCount_ && (nullMask_[column.number / 8] >> (column.number % 8)) & 1;
-}
-
-bool Row::flag(const Column& column) const {
-  return present(column);
-}
-
-std::expected<std::pair<std::size_t, std::size_t>, std::string> Row::varBounds(
-    std::size_t index) const {
-  std::size_t start;
-  std::size_t end;
-  if (jet3_) {
-    start = jet3Offsets_[index];
-    end = jet3Offsets_[index + 1];
-  } else {
-    start = le16(bytes_, varTable_ - 2 * index);
-    end = le16(bytes_, varTable_ - 2 * (index + 1));
-  }
-  if (start < fixedStart_ || start > end || end > dataEnd_) {
-    return std::unexpected("a value lies outside its row");
-  }
-  return std::pair(start, end);
-}
-
-std::expected<FieldBytes, std::string> Row::field(const Column& column) const {
-  if (!present(column)) return FieldBytes{};
-  if (column.fixed) {
-    const std::size_t start = fixedStart_ + column.fixedOffset;
-    if (start > dataEnd_ || column.length > dataEnd_ - start) {
-      return std::unexpected("a value lies outside its row");
-    }
-    return FieldBytes{.null = false, .bytes = bytes_.subspan(start, column.length)};
-  }
-  if (column.varIndex >= varCount_) return FieldBytes{};
-  const auto bounds = varBounds(column.varIndex);
-  if (!bounds) return std::unexpected(bounds.error());
-  return FieldBytes{.null = false,
-                    .bytes = bytes_.subspan(bounds->first, bounds->second - bounds->first)};
+  return {};
 }
 
 }  // namespace brimvale::mdb

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <expected>
 #include <string>
-#include <utility>
 
 #include "brimvale/mdb/bytes.h"
 #include "brimvale/mdb/file_format.h"
@@ -16,7 +15,8 @@
 namespace brimvale::mdb {
 
 struct FieldBytes {
-  bool null = true;
+  enum class State : std::uint8_t { value, null, outsideRow };
+  State state = State::null;
   Bytes bytes;
 };
 
@@ -24,23 +24,42 @@ class Row {
  public:
   Row() = default;
 
-  // Takes `bytes` apart; fails with a reason when its own structure does not fit it.
-  static std::expected<Row, std::string> crack(Bytes bytes, const TableDefinition& table,
-                                               const Format& format);
+  // Takes `bytes` apart in place of the row held before; fails with a reason when its own
+  // structure does not fit it.
+  std::expected<void, std::string> crack(Bytes bytes, const TableDefinition& table,
+                                         const Format& format);
 
-  // A Yes/No column's value: its bit in the null mask. False for a column added after the
-  // row was written.
-  bool flag(const Column& column) const;
+  // A Yes/No column's value, its bit in the null mask; and whether any other column holds a
+  // value. False for a column added after the row was written.
+  bool present(const Column& column) const {
+    return column.number < columnCount_ &&
+           ((nullMask_[column.number / 8] >> (column.number % 8)) & 1) != 0;
+  }
 
-  // The column's bytes, or null. Fails with a reason when they lie outside the row.
-  std::expected<FieldBytes, std::string> field(const Column& column) const;
+  // The column's bytes; null, or outside the row when the row is damaged.
+  FieldBytes field(const Column& column) const {
+    if (!present(column)) return {};
+    std::size_t start;
+    std::size_t end;
+    if (column.fixed) {
+      start = fixedStart_ + column.fixedOffset;
+      end = start + column.length;
+    } else {
+      if (column.varIndex >= varCount_) return {};
+      if (jet3_) {
+        start = jet3Offsets_[column.varIndex];
+        end = jet3Offsets_[column.varIndex + 1u];
+      } else {
+        start = le16(bytes_, varTable_ - 2 * std::size_t{column.varIndex});
+        end = le16(bytes_, varTable_ - 2 * std::size_t{column.varIndex} - 2);
+      }
+      if (start < fixedStart_) return {.state = FieldBytes::State::outsideRow};
+    }
+    if (start > end || end > dataEnd_) return {.state = FieldBytes::State::outsideRow};
+    return {.state = FieldBytes::State::value, .bytes = bytes_.subspan(start, end - start)};
+  }
 
  private:
-  bool present(const Column& column) const;
-  // Where variable-length column `index` starts and ends.
-  std::expected<std::pair<std::size_t, std::size_t>, std::string> varBounds(
-      std::size_t index) const;
-
   Bytes bytes_;
   Bytes nullMask_;
   std::size_t columnCount_ = 0;

@@ -98,12 +98,10 @@ std::expected<bool, std::string> TableCursor::next() {
       if (!moved) return std::unexpected(onPage(page_, moved.error()));
       record = *moved;
     }
-    auto cracked = Row::crack(record, table_, pages_.format());
-    if (!cracked) {
+    if (auto cracked = row_.crack(record, table_, pages_.format()); !cracked) {
       return std::unexpected(
           onPage(page_, "row " + std::to_string(number) + ": " + cracked.error()));
     }
-    row_ = *cracked;
     ++delivered_;
     return true;
   }

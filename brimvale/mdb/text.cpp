@@ -85,34 +85,100 @@ class Utf16Writer {
   char16_t high_ = 0;
 };
 
+constexpr std::uint64_t highBits = 0x8080808080808080;
+constexpr std::uint64_t lowBits = 0x0101010101010101;
+
+bool hasZeroByte(std::uint64_t word) {
+  return ((word - lowBits) & ~word & highBits) != 0;
+}
+
+std::uint64_t load64(const std::uint8_t* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
+// One-byte runs: ASCII eight bytes at a time, Latin-1 above as two UTF-8 bytes.
 std::size_t decodeCompressed(const std::uint8_t* at, const std::uint8_t* end, char* to) {
-  Utf16Writer out(to);
+  char* const start = to;
+  Utf16Writer pairs(to);  // for the two-byte runs, which may hold surrogate pairs
   bool oneByte = true;
   while (at < end) {
-    if (*at == 0) {
-      oneByte = !oneByte;
-      ++at;
-    } else if (oneByte) {
-      const std::uint8_t* run = at;
-      while (at < end && *at != 0 && *at < 0x80) ++at;
-      if (at != run) out.ascii(run, static_cast<std::size_t>(at - run));
-      while (at < end && *at >= 0x80) out.latin1(*at++);
-    } else if (end - at >= 2) {
-      out.unit(static_cast<char16_t>(at[0] | (at[1] << 8)));
+    if (oneByte) {
+      while (end - at >= 8) {
+        const std::uint64_t word = load64(at);
+        if ((word & highBits) != 0 || hasZeroByte(word)) break;
+        std::memcpy(to, at, 8);
+        to += 8;
+        at += 8;
+      }
+      while (at < end && *at != 0) {
+        const std::uint8_t byte = *at++;
+        if (byte < 0x80) {
+          *to++ = static_cast<char>(byte);
+        } else {
+          *to++ = static_cast<char>(0xC0 | (byte >> 6));
+          *to++ = static_cast<char>(0x80 | (byte & 0x3F));
+        }
+      }
+      if (at < end) {  // a zero byte: two bytes per character from here
+        ++at;
+        oneByte = false;
+      }
+      continue;
+    }
+    pairs = Utf16Writer(to);
+    while (end - at >= 2 && *at != 0) {
+      pairs.unit(static_cast<char16_t>(at[0] | (at[1] << 8)));
       at += 2;
+    }
+    to = pairs.finish();
+    if (end - at >= 1 && *at == 0) {
+      ++at;
+      oneByte = true;
     } else {
       break;  // an odd byte at the end
     }
   }
-  return static_cast<std::size_t>(out.finish() - to);
+  return static_cast<std::size_t>(to - start);
 }
 
 std::size_t decodeUtf16(const std::uint8_t* at, std::size_t units, char* to) {
-  Utf16Writer out(to);
-  for (std::size_t i = 0; i < units; ++i, at += 2) {
-    out.unit(static_cast<char16_t>(at[0] | (at[1] << 8)));
+  char* const start = to;
+  const std::uint8_t* const end = at + 2 * units;
+  while (at < end) {
+    // Runs of ASCII, four units at a time.
+    while (end - at >= 8) {
+      const std::uint64_t word = load64(at);
+      if ((word & 0xFF80FF80FF80FF80) != 0) break;
+      to[0] = static_cast<char>(at[0]);
+      to[1] = static_cast<char>(at[2]);
+      to[2] = static_cast<char>(at[4]);
+      to[3] = static_cast<char>(at[6]);
+      to += 4;
+      at += 8;
+    }
+    if (at >= end) break;
+    const char32_t u = static_cast<char32_t>(at[0] | (at[1] << 8));
+    at += 2;
+    if (u < 0x80) {
+      *to++ = static_cast<char>(u);
+    } else if (u < 0x800) {
+      *to++ = static_cast<char>(0xC0 | (u >> 6));
+      *to++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0xD800 || u > 0xDFFF) {
+      *to++ = static_cast<char>(0xE0 | (u >> 12));
+      *to++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u <= 0xDBFF && end - at >= 2 && at[1] >= 0xDC && at[1] <= 0xDF) {
+      const char32_t low = static_cast<char32_t>(at[0] | (at[1] << 8));
+      at += 2;
+      to = putCodePoint(to, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+    } else {
+      to = putCodePoint(to, replacement);  // a surrogate without its other half
+    }
   }
-  return static_cast<std::size_t>(out.finish() - to);
+  return static_cast<std::size_t>(to - start);
 }
 
 }  // namespace
