@@ -16,6 +16,8 @@ namespace {
 using namespace mdb;
 
 constexpr std::string_view openFailed = "failed to open database file.\n\n";
+// Catalog flags of the objects that Access keeps for itself.
+constexpr std::uint32_t systemObjectFlags = 0x80000002;
 // A link that leads to another link is followed this many times at most.
 constexpr int mostLinks = 8;
 
@@ -112,14 +114,6 @@ std::string_view fileNameOf(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// The text before the first semicolon of a link's connection text: the kind of source (empty
-// for an Access file).
-std::string_view sourceKind(std::string_view connect) {
-  const std::string_view kind = connect.substr(0, connect.find(';'));
-  const std::size_t first = kind.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string_view() : kind.substr(first);
-}
-
 Result<std::unique_ptr<Database>> openDatabase(const std::string& path, const MdbHost& host) {
   auto database = Database::open(path, host.openFile);
   if (!database) return openFailure(database.error());
@@ -190,10 +184,11 @@ Result<std::unique_ptr<AccountTable>> openTable(std::unique_ptr<Database> databa
     case object_type::query:
       return tableFailure(name, found->name + " is a saved query, not a table");
     case object_type::odbcLink:
-      return tableFailure(name, found->name + " is a link to an ODBC data source (" +
-                                    found->connect + "), not a table of an Access file");
+      return tableFailure(name, found->name + " is a link to an ODBC data source" +
+                                    (found->connect.empty() ? "" : " (" + found->connect + ")") +
+                                    ", not a table of an Access file");
     case object_type::link:
-      if (const std::string_view kind = sourceKind(found->connect); !kind.empty()) {
+      if (const std::string_view kind = linkedSourceKind(found->connect); !kind.empty()) {
         return tableFailure(name, found->name + " is a link to " + std::string(kind) + " data" +
                                       (found->database.empty() ? "" : " in " + found->database) +
                                       ", not a table of an Access file");
@@ -205,6 +200,13 @@ Result<std::unique_ptr<AccountTable>> openTable(std::unique_ptr<Database> databa
   PageStream stream(database->pages(), 1);
   auto table = readTableDefinition(stream, found->definitionPage, database->codePage());
   if (!table) return tableFailure(name, damaged(table.error()));
+  // A table of the user's own has a user table's definition; a system table's in its place
+  // means the catalog and the pages no longer agree.
+  if ((found->flags & systemObjectFlags) == 0 && table->type != TableDefinition::userTable) {
+    return tableFailure(name, damaged("the definition on page " +
+                                      std::to_string(found->definitionPage) +
+                                      " is not that of a table of the user's"));
+  }
   return std::make_unique<MdbAccountTable>(std::move(database), std::move(*table));
 }
 

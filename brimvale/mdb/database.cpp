@@ -73,6 +73,10 @@ char32_t folded(char32_t c) {
     return (c % 2 == 0) ? c + 1 : c;
   }
   if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
+  if (c == 0x386) return 0x3AC;  // Greek capitals with tonos
+  if (c >= 0x388 && c <= 0x38A) return c + 37;
+  if (c == 0x38C) return 0x3CC;
+  if (c == 0x38E || c == 0x38F) return c + 63;
   if (c >= 0x410 && c <= 0x42F) return c + 32;
   if (c >= 0x400 && c <= 0x40F) return c + 80;
   return c;
@@ -94,6 +98,12 @@ char32_t decodeOne(std::string_view text, std::size_t& at) {
 }
 
 }  // namespace
+
+std::string_view linkedSourceKind(std::string_view connect) {
+  const std::string_view kind = connect.substr(0, connect.find(';'));
+  const std::size_t first = kind.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view() : kind.substr(first);
+}
 
 bool sameObjectName(std::string_view a, std::string_view b) {
   std::size_t i = 0;
@@ -148,8 +158,9 @@ std::expected<std::vector<CatalogEntry>, std::string> Database::catalog() {
     if (!type || !id || !flags) {
       return std::unexpected(!type ? type.error() : !id ? id.error() : flags.error());
     }
-    // The high bits of the type and the id are flags; the page is the id's low 24 bits.
-    entry.type = static_cast<int>(*type & 0x7F);
+    // Forms, reports, macros and modules have types with the top bit set; the high bits of
+    // the id are flags, and a table's definition page is its low 24 bits.
+    entry.type = static_cast<int>(*type);
     entry.definitionPage = static_cast<std::uint32_t>(*id) & 0x00FFFFFF;
     entry.flags = static_cast<std::uint32_t>(*flags);
     if (entry.type != object_type::table && entry.type != object_type::odbcLink &&

@@ -59,6 +59,10 @@ class Database {
   CodePageText codePage_;
 };
 
+// The kind of source a link's connection text names, the text before its first semicolon
+// ("Excel 12.0 Xml", "Text", "ODBC"); empty for a link to a table of another Access file.
+std::string_view linkedSourceKind(std::string_view connect);
+
 // Whether two object names are the same name to Access, which compares them without regard
 // to case.
 bool sameObjectName(std::string_view a, std::string_view b);

@@ -20,6 +20,7 @@ constexpr Format jet3Format{.code = 0,
                             .pageSize = 2048,
                             .dataRowCount = 8,
                             .tableRowCount = 12,
+                            .tableType = 20,
                             .tableVarColumns = 23,
                             .tableColumns = 25,
                             .tableRealIndexes = 31,
@@ -40,6 +41,7 @@ constexpr Format jet4Format{.code = 1,
                             .pageSize = 4096,
                             .dataRowCount = 12,
                             .tableRowCount = 16,
+                            .tableType = 40,
                             .tableVarColumns = 43,
                             .tableColumns = 45,
                             .tableRealIndexes = 51,
@@ -93,6 +95,14 @@ bool hasPassword(Bytes page, const Format& format) {
 
 }  // namespace
 
+std::optional<Format> formatOf(std::uint8_t code) {
+  if (code == 0) return jet3Format;
+  if (code > 6) return std::nullopt;
+  Format format = jet4Format;
+  format.code = code;
+  return format;
+}
+
 std::expected<DatabaseHeader, std::string> readDatabaseHeader(DatabaseFile& file) {
   std::array<std::uint8_t, 0x100> page{};
   if (file.size() < page.size()) return std::unexpected(std::string(notAccess));
@@ -101,11 +111,8 @@ std::expected<DatabaseHeader, std::string> readDatabaseHeader(DatabaseFile& file
 
   DatabaseHeader header;
   const std::uint8_t code = page[0x14];
-  if (code == 0) {
-    header.format = jet3Format;
-  } else if (code <= 6) {
-    header.format = jet4Format;
-    header.format.code = code;
+  if (const auto format = formatOf(code)) {
+    header.format = *format;
   } else {
     return std::unexpected(
         "The database is in a format that this program does not know (format code " +

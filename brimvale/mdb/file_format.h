@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "brimvale/core/database_file.h"
@@ -21,6 +22,7 @@ struct Format {
   std::size_t dataRowCount = 0;  // data page: number of rows, then the row table
 
   std::size_t tableRowCount = 0;  // table definition
+  std::size_t tableType = 0;
   std::size_t tableVarColumns = 0;
   std::size_t tableColumns = 0;
   std::size_t tableRealIndexes = 0;
@@ -41,6 +43,9 @@ struct Format {
 
   std::size_t rowColumnCount = 0;  // bytes of a row's column count (and its offsets)
 };
+
+// The format of a format code (0 Jet 3, 1 Jet 4, 2 to 6 ACE), or nullopt for one not known.
+std::optional<Format> formatOf(std::uint8_t code);
 
 struct DatabaseHeader {
   Format format;

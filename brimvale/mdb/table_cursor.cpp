@@ -75,9 +75,14 @@ std::expected<bool, std::string> TableCursor::next() {
       const auto bytes = walk_.page(page_);
       if (!bytes) return std::unexpected(bytes.error());
       const DataPage data(*bytes, pages_.format());
-      // The map may list pages that are no longer the table's; the walk without a map meets
-      // every page of the file.
-      if (!data.isDataPage() || data.owner() != table_.page) {
+      // The walk without a map meets every page of the file and keeps the table's own; a map
+      // may list a page that is no data page (any more), but never another table's.
+      if (!data.isDataPage() || data.isLongValuePage() || data.owner() != table_.page) {
+        if (map_ && data.isDataPage() && !data.isLongValuePage()) {
+          return std::unexpected(onPage(page_, "the table's usage map lists it, but it holds rows "
+                                               "of the table defined on page " +
+                                                   std::to_string(data.owner())));
+        }
         rowsOnPage_ = nextRow_ = 0;
         continue;
       }

@@ -46,6 +46,7 @@ std::expected<TableDefinition, std::string> readTableDefinition(PageStream& page
   TableDefinition table;
   table.page = page;
   table.rowCount = le32(definition, format.tableRowCount);
+  table.type = definition[format.tableType];
   table.varColumns = le16(definition, format.tableVarColumns);
   const std::size_t columnCount = le16(definition, format.tableColumns);
   const std::uint32_t realIndexes = le32(definition, format.tableRealIndexes);

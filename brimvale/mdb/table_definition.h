@@ -44,7 +44,11 @@ struct Column {
 };
 
 struct TableDefinition {
+  static constexpr std::uint8_t userTable = 0x4E;
+  static constexpr std::uint8_t systemTable = 0x53;
+
   std::uint32_t page = 0;  // its first TDEF page, which a table's data pages name
+  std::uint8_t type = 0;   // a user or a system table
   std::uint32_t rowCount = 0;
   std::uint16_t varColumns = 0;  // slots in a row's table of variable-length columns
   RowPointer usageMap;

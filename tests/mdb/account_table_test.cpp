@@ -1,5 +1,5 @@
-// Every generated fixture, read by the real reader from a real file, gives its expected file
-// byte for byte.
+// Every generated fixture, read by our reader from a real file, gives its expected file byte for
+// byte: edited records, linked tables and encoded files included.
 #include <gtest/gtest.h>
 
 #include <algorithm>

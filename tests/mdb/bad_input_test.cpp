@@ -1,0 +1,153 @@
+// Databases that cannot be read: each fails with its exact text, and nothing is written or lost.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "brimvale/brimvale.h"
+#include "tests/mdb/bad_inputs.h"
+#include "tests/mdb/database_edit.h"
+
+using namespace brimvale;
+using namespace testing_support;
+
+namespace {
+
+const std::filesystem::path dataDir = TEST_DATA_DIR;
+
+class BadDatabase : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadDatabase, FailsWithItsMessageAndWritesNothing) {
+  const ScratchDir dir;
+  const auto database = GetParam().make(dir);
+  const auto result = BrimvaleToCSV(database.string());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, GetParam().message);
+  EXPECT_FALSE(std::filesystem::exists(database.parent_path() / "brimvale.csv"));
+}
+
+TEST_P(BadDatabase, LeavesAnEarlierOutputUntouched) {
+  const ScratchDir dir;
+  const auto database = GetParam().make(dir);
+  const auto output = database.parent_path() / "brimvale.csv";
+  writeBytes(output, "an earlier export\n");
+  const auto result = BrimvaleToCSV(database.string());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, GetParam().message);
+  EXPECT_EQ(readBytes(output), "an earlier export\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(All, BadDatabase, ::testing::ValuesIn(badInputs(dataDir)),
+                         [](const auto& info) { return info.param.name; });
+
+// What the reader finds in the file itself: not a file, a password, or an Accounts that is no
+// table of an Access file.
+std::filesystem::path edited(const ScratchDir& dir, const char* source,
+                             const std::function<void(std::string&)>& edit) {
+  std::string bytes = readBytes(dataDir / source);
+  edit(bytes);
+  writeBytes(dir.path() / source, bytes);
+  return dir.path() / source;
+}
+
+void setCatalogType(std::string& bytes, int type) {
+  const std::size_t at = catalogFieldOffset(bytes, "Accounts", "Type");
+  ASSERT_NE(at, 0u);
+  bytes[at] = static_cast<char>(type);
+  bytes[at + 1] = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, BadDatabase,
+    ::testing::Values(
+        BadInput{"NamedPipe",
+                 [](const ScratchDir& dir) {
+                   ::mkfifo((dir.path() / "pipe.mdb").c_str(), 0600);
+                   return dir.path() / "pipe.mdb";
+                 },
+                 "failed to open database file.\n\nIt is a named pipe, not a file."},
+        BadInput{"EncryptedWithAPassword",
+                 [](const ScratchDir& dir) {
+                   return edited(dir, "accounts.accdb", [](std::string& bytes) {
+                     setHeaderBytes(bytes, 0x3E, le32Bytes(0x2468ACE0));
+                   });
+                 },
+                 "failed to open database file.\n\nThe database is encrypted with a password. "
+                 "Open it in Access, remove the password (File, Info, Decrypt Database) and "
+                 "convert it again."},
+        BadInput{"ProtectedWithAPassword",
+                 [](const ScratchDir& dir) {
+                   return edited(dir, "accounts.mdb", [](std::string& bytes) {
+                     bytes = withJet4Password(bytes, u"shop");
+                   });
+                 },
+                 "failed to open database file.\n\nThe database is protected with a password. "
+                 "Open it in Access, remove the password (Database Tools, Unset Database "
+                 "Password) and convert it again."},
+        BadInput{"AccountsIsASavedQuery",
+                 [](const ScratchDir& dir) {
+                   return edited(dir, "accounts.mdb",
+                                 [](std::string& bytes) { setCatalogType(bytes, 5); });
+                 },
+                 "failed to open Accounts table: Accounts is a saved query, not a table"},
+        BadInput{"AccountsIsAnOdbcLink",
+                 [](const ScratchDir& dir) {
+                   return edited(dir, "linked_front.mdb",
+                                 [](std::string& bytes) { setCatalogType(bytes, 4); });
+                 },
+                 "failed to open Accounts table: Accounts is a link to an ODBC data source, not a "
+                 "table of an Access file"}),
+    [](const auto& info) { return info.param.name; });
+
+// A back end that is neither where the link says nor beside the front end.
+TEST(LinkedTable, WithoutItsBackEndFailsNamingBothPlaces) {
+  const ScratchDir dir;
+  const auto front = dir.copy(dataDir / "linked_front.mdb", "linked_front.mdb");
+  const auto result = BrimvaleToCSV(front.string());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message,
+            "failed to open Accounts table: Accounts is linked to the table Accounts of "
+            "C:\\Brimvale\\Data\\linked_back.mdb, which cannot be opened (No such file or "
+            "directory), nor can " +
+                (dir.path() / "linked_back.mdb").string() + " (No such file or directory)");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
+}
+
+// The back end is read whatever it is called beside the front end, as long as its name is the
+// one the link gives; a damaged back end says so.
+TEST(LinkedTable, ADamagedBackEndSaysWhichFile) {
+  const ScratchDir dir;
+  const auto front = dir.copy(dataDir / "linked_front.mdb", "linked_front.mdb");
+  dir.copy(dataDir / "not_a_database.mdb", "linked_back.mdb");
+  const auto result = BrimvaleToCSV(front.string());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message,
+            "failed to open Accounts table: Accounts is linked to the table Accounts of "
+            "C:\\Brimvale\\Data\\linked_back.mdb, which cannot be opened (No such file or "
+            "directory), nor can " +
+                (dir.path() / "linked_back.mdb").string() +
+                " (This file is not an Access database.)");
+}
+
+TEST(OutputFile, ThatIsADirectoryIsNotCreated) {
+  const ScratchDir dir;
+  const auto database = dir.copy(dataDir / "accounts.mdb", "accounts.mdb");
+  std::filesystem::create_directory(dir.path() / "brimvale.csv");
+  const auto result = BrimvaleToCSV(database.string());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "failed to create CSV file: open " +
+                                        (dir.path() / "brimvale.csv").string() +
+                                        ": is a directory");
+}
+
+TEST(OutputFile, OnAFullDiskFails) {
+  const ScratchDir dir;
+  const auto database = dir.copy(dataDir / "accounts.mdb", "accounts.mdb");
+  std::filesystem::create_symlink("/dev/full", dir.path() / "brimvale.csv");
+  const auto result = BrimvaleToCSV(database.string());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "failed to write CSV header: write " +
+                                        (dir.path() / "brimvale.csv").string() +
+                                        ": No space left on device");
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The database definition page: which format a file is in, and the files that are refused
+// before anything else is read, each with its reason.
+#include "brimvale/mdb/file_format.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/mdb/database_edit.h"
+#include "tests/support/file_bytes.h"
+
+using namespace brimvale;
+using namespace testing_support;
+
+namespace {
+
+const std::filesystem::path dataDir = TEST_DATA_DIR;
+
+std::expected<mdb::DatabaseHeader, std::string> headerOf(const std::string& bytes) {
+  MemoryDatabaseFile file(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return mdb::readDatabaseHeader(file);
+}
+
+TEST(FileFormat, TellsTheFormatOfEachFixture) {
+  const struct {
+    const char* file;
+    int code;
+  } cases[] = {{"accounts.mdb", 1}, {"accounts.accdb", 3},  {"lowercase.accdb", 2},
+               {"types.accdb", 3},  {"bigint.accdb", 5},    {"moved_rows.mdb", 1},
+               {"empty.mdb", 1},    {"no_accounts.mdb", 1}, {"linked_front.accdb", 3}};
+  for (const auto& c : cases) {
+    const auto header = headerOf(readBytes(dataDir / c.file));
+    ASSERT_TRUE(header) << c.file << ": " << header.error();
+    EXPECT_EQ(header->format.code, c.code) << c.file;
+    EXPECT_EQ(header->format.pageSize, 4096u) << c.file;
+    EXPECT_EQ(header->pageKey, 0u) << c.file;
+  }
+}
+
+TEST(FileFormat, RefusesWhatItCannotRead) {
+  const std::string accounts = readBytes(dataDir / "accounts.mdb");
+  const std::string accdb = readBytes(dataDir / "accounts.accdb");
+  std::string newer = accdb;
+  newer[0x14] = 7;
+  std::string otherEngine = accounts;
+  otherEngine.replace(4, 15, "MSISAM Database");
+  const std::string notAccess = "This file is not an Access database.";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string reason;
+  } cases[] = {
+      {"empty", "", notAccess},
+      {"text", readBytes(dataDir / "not_a_database.mdb"), notAccess},
+      {"header only", accounts.substr(0, 0x100), notAccess},
+      {"another engine", otherEngine, notAccess},
+      {"newer format", newer,
+       "The database is in a format that this program does not know (format code 7), newer "
+       "than Access 2019."},
+      {"encrypted accdb",
+       [&] {
+         std::string bytes = accdb;
+         setHeaderBytes(bytes, 0x3E, le32Bytes(0x12345678));
+         return bytes;
+       }(),
+       "The database is encrypted with a password. Open it in Access, remove the password "
+       "(File, Info, Decrypt Database) and convert it again."},
+      {"mdb with a password", withJet4Password(accounts, u"secret"),
+       "The database is protected with a password. Open it in Access, remove the password "
+       "(Database Tools, Unset Database Password) and convert it again."},
+  };
+  for (const auto& c : cases) {
+    const auto header = headerOf(c.bytes);
+    ASSERT_FALSE(header) << c.name;
+    EXPECT_EQ(header.error(), c.reason) << c.name;
+  }
+}
+
+// An encoded database (every page RC4-encoded with a key from the header) is no secret: it is
+// read like any other.
+TEST(FileFormat, AnEncodedDatabaseIsReadable) {
+  const auto header = headerOf(encoded(readBytes(dataDir / "accounts.mdb"), 0x5A17C3E1));
+  ASSERT_TRUE(header) << header.error();
+  EXPECT_EQ(header->pageKey, 0x5A17C3E1u);
+}
+
+}  // namespace
