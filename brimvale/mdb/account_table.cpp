@@ -203,9 +203,9 @@ Result<std::unique_ptr<AccountTable>> openTable(std::unique_ptr<Database> databa
   // A table of the user's own has a user table's definition; a system table's in its place
   // means the catalog and the pages no longer agree.
   if ((found->flags & systemObjectFlags) == 0 && table->type != TableDefinition::userTable) {
-    return tableFailure(name, damaged("the definition on page " +
-                                      std::to_string(found->definitionPage) +
-                                      " is not that of a table of the user's"));
+    return tableFailure(name,
+                        damaged("the definition on page " + std::to_string(found->definitionPage) +
+                                " is not that of a table of the user's"));
   }
   return std::make_unique<MdbAccountTable>(std::move(database), std::move(*table));
 }

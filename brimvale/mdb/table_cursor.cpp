@@ -79,9 +79,10 @@ std::expected<bool, std::string> TableCursor::next() {
       // may list a page that is no data page (any more), but never another table's.
       if (!data.isDataPage() || data.isLongValuePage() || data.owner() != table_.page) {
         if (map_ && data.isDataPage() && !data.isLongValuePage()) {
-          return std::unexpected(onPage(page_, "the table's usage map lists it, but it holds rows "
-                                               "of the table defined on page " +
-                                                   std::to_string(data.owner())));
+          return std::unexpected(onPage(page_,
+                                        "the table's usage map lists it, but it holds rows "
+                                        "of the table defined on page " +
+                                            std::to_string(data.owner())));
         }
         rowsOnPage_ = nextRow_ = 0;
         continue;

@@ -14,7 +14,7 @@ constexpr std::size_t bitmapPageHeader = 4;
 std::optional<std::uint32_t> firstSetBit(Bytes bitmap, std::uint64_t from) {
   const std::uint64_t bits = std::uint64_t{bitmap.size()} * 8;
   for (std::uint64_t i = from; i < bits; ++i) {
-    const std::uint8_t byte = bitmap[i / 8];
+    const std::uint8_t byte = bitmap[static_cast<std::size_t>(i / 8)];
     if (byte == 0) {
       i |= 7;  // a whole empty byte
       continue;
@@ -66,7 +66,8 @@ std::expected<std::optional<std::uint32_t>, std::string> UsageMap::next(std::uin
     const std::uint64_t perBitmap = std::uint64_t{pages_.format().pageSize - bitmapPageHeader} * 8;
     const std::uint64_t start = std::uint64_t{after} + 1;
     const std::size_t entries = (row.size() - 1) / 4;
-    for (std::size_t index = start / perBitmap; index < entries && !found; ++index) {
+    for (auto index = static_cast<std::size_t>(start / perBitmap); index < entries && !found;
+         ++index) {
       const std::uint32_t bitmapPage = le32(row, 1 + 4 * index);
       if (bitmapPage == 0) continue;
       if (index != bitmapIndex_) {
