@@ -77,17 +77,22 @@ add_fuzz_target(output_path_fuzz
                 SOURCES output_path_fuzz.cpp
                 LIBRARIES brimvale_core)
 
-if(TARGET brimvale_mdb)
-  # Inputs are whole databases; a run that loops in the library shows as a timeout or as
-  # running out of memory.
-  add_fuzz_target(mdb_reader_fuzz
-                  RUNS 1500
-                  OPTIONS -max_len=400000 -timeout=20 -rss_limit_mb=2048
-                  SOURCES mdb_reader_fuzz.cpp csv_dialect.cpp
-                  LIBRARIES brimvale_mdb
-                  SEEDS ${PROJECT_SOURCE_DIR}/tests/data/accounts.mdb
-                        ${PROJECT_SOURCE_DIR}/tests/data/empty.mdb
-                        ${PROJECT_SOURCE_DIR}/tests/data/types.accdb)
-endif()
+# Inputs are whole databases, or changes to the fixtures; a run that loops shows as a timeout,
+# one that grows without bound as running out of memory.
+add_fuzz_target(mdb_reader_fuzz
+                RUNS 3000
+                OPTIONS -max_len=400000 -timeout=20 -rss_limit_mb=2048
+                SOURCES mdb_reader_fuzz.cpp csv_dialect.cpp
+                LIBRARIES brimvale_mdb
+                SEEDS ${PROJECT_SOURCE_DIR}/tests/data/accounts.mdb
+                      ${PROJECT_SOURCE_DIR}/tests/data/empty.mdb
+                      ${PROJECT_SOURCE_DIR}/tests/data/moved_rows.mdb
+                      ${PROJECT_SOURCE_DIR}/tests/data/types.accdb)
+add_fuzz_target(mdb_patch_fuzz
+                RUNS 20000
+                OPTIONS -max_len=200 -timeout=20 -rss_limit_mb=2048
+                SOURCES mdb_patch_fuzz.cpp csv_dialect.cpp
+                LIBRARIES brimvale_mdb)
+target_compile_definitions(mdb_patch_fuzz PRIVATE TEST_DATA_DIR="${ACCESS2CSV_TEST_DATA}")
 
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.txt CONTENT "${_fuzz_list}")
