@@ -90,6 +90,11 @@ std::string errorLines(const std::filesystem::path& database, const std::string&
   return text;
 }
 
+// Test names carry the case's name, not its bytes.
+void PrintTo(const Fixture& fixture, std::ostream* out) {
+  *out << fixture.file;
+}
+
 class FixtureDatabase : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(FixtureDatabase, ConvertsToTheExpectedFileAndSaysWhere) {
@@ -188,6 +193,10 @@ struct UsageCase {
   std::string out;
   std::string err;
 };
+
+void PrintTo(const UsageCase& usage, std::ostream* out) {
+  *out << usage.name;
+}
 
 class CommandLine : public ::testing::TestWithParam<UsageCase> {};
 
@@ -339,6 +348,10 @@ std::string withCsv(std::string text) {
     text.replace(at, end + 1 - at, expectedCsv(text.substr(at + 5, end - at - 5)));
   }
   return text;
+}
+
+void PrintTo(const RunCase& run, std::ostream* out) {
+  *out << run.name;
 }
 
 class Run : public ::testing::TestWithParam<RunCase> {};

@@ -198,6 +198,11 @@ struct EnterCase {
   Qt::Key key;
 };
 
+// Test names carry the case's name, not its bytes.
+void PrintTo(const EnterCase& enter, std::ostream* out) {
+  *out << enter.name;
+}
+
 class QtWindowEnter : public QtWindowTest, public testing::WithParamInterface<EnterCase> {};
 
 TEST_P(QtWindowEnter, PressesTheFocusedButtonOnly) {
@@ -283,6 +288,10 @@ struct StartupCase {
   std::vector<std::string> args;
   std::optional<std::string> path;
 };
+
+void PrintTo(const StartupCase& startup, std::ostream* out) {
+  *out << startup.name;
+}
 
 class StartupPath : public testing::TestWithParam<StartupCase> {};
 
