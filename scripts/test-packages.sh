@@ -40,6 +40,5 @@ for preset in $presets; do
         "$preset" "$version" LICENSE $prefix ;;
   esac
 done
-ls -l dist/
 echo "packages: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -64,8 +64,10 @@ apt-get install --simulate --no-install-recommends "$(readlink -f "$deb")" > "$s
 [ "$("$usr/bin/access2csv-cli" --version)" = "access2csv-cli $version" ] || fail "--version"
 mkdir "$scratch/shop"
 cp "$usr/share/doc/access2csv/examples/sample.mdb" "$scratch/shop/"
-out=$("$usr/bin/access2csv-cli" "$scratch/shop/sample.mdb") || fail "the conversion failed: $out"
+out=$("$usr/bin/access2csv-cli" "$scratch/shop/sample.mdb" 2> "$scratch/err") ||
+  fail "the conversion failed: $(cat "$scratch/err")"
 [ "$out" = "Exported 13 accounts to $scratch/shop/brimvale.csv" ] || fail "it said: $out"
+[ ! -s "$scratch/err" ] || fail "it warned: $(cat "$scratch/err")"
 cmp "$scratch/shop/brimvale.csv" "$expected" || fail "brimvale.csv differs from $expected"
 
 # The manual pages render without a warning.
