@@ -28,40 +28,37 @@ std::filesystem::path pathOf(const std::string& text) {
 
 // The file that a path names, for telling whether two paths meet; the path itself where it
 // cannot be resolved.
-std::filesystem::path resolved(const std::string& path) {
+std::filesystem::path resolved(const std::filesystem::path& path) {
   std::error_code error;
-  const auto absolute = std::filesystem::absolute(pathOf(path), error);
-  if (error) return pathOf(path);
+  const auto absolute = std::filesystem::absolute(path, error);
+  if (error) return path;
   const auto canonical = std::filesystem::weakly_canonical(absolute, error);
   return error ? absolute.lexically_normal() : canonical;
 }
 
-std::string text(const std::filesystem::path& path) {
-  const std::u8string bytes = path.u8string();
-  return std::string(bytes.begin(), bytes.end());
+// Whether two paths name one file or folder: the same object on disk where both exist (which
+// sees through links, and through case where the file system ignores it), the same resolved
+// path otherwise.
+bool samePlace(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  return resolved(a) == resolved(b);
 }
 
 // Each database writes brimvale.csv beside itself: two in one folder would overwrite each
 // other's, so such a call is refused before anything is converted.
 std::optional<std::string> sharedOutput(const std::vector<std::string>& databases) {
-  std::vector<std::filesystem::path> outputs;
+  std::vector<std::filesystem::path> folders;
   for (std::size_t i = 0; i < databases.size(); ++i) {
-    outputs.push_back(resolved(brimvale::outputPathFor(databases[i])));
+    const std::string output = brimvale::outputPathFor(databases[i]);
+    folders.push_back(resolved(pathOf(output)).parent_path());
     for (std::size_t j = 0; j < i; ++j) {
-      if (outputs[j] != outputs[i]) continue;
-      return databases[j] + " and " + databases[i] + " would both write " + text(outputs[i]) +
+      if (!samePlace(folders[j], folders[i])) continue;
+      return databases[j] + " and " + databases[i] + " would both write " + output +
              "; convert them one at a time with -o FILE";
     }
   }
   return std::nullopt;
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  if (std::filesystem::equivalent(pathOf(a), pathOf(b), error)) {
-    return true;
-  }
-  return resolved(a) == resolved(b);
 }
 
 }  // namespace
@@ -116,7 +113,7 @@ std::expected<CommandLine, std::string> parseCommandLine(std::span<const std::st
           "-o FILE takes one DATABASE; without -o each database's brimvale.csv goes "
           "beside it");
     }
-    if (*output != "-" && sameFile(*output, line.databases.front())) {
+    if (*output != "-" && samePlace(pathOf(*output), pathOf(line.databases.front()))) {
       return problem("the output FILE " + *output + " is the database itself");
     }
     line.output = outputTarget(*output);

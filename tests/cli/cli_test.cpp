@@ -185,7 +185,8 @@ TEST(OutputFile, OnAFullDisk) {
 }
 
 // Usage errors convert nothing: the folder holds the same files afterwards. Each run has a.mdb
-// and b.mdb (a copy of the sample) beside it; "{dir}" stands for the folder's real path.
+// and b.mdb (copies of the sample) beside it, and "here", a link to its own folder; "{dir}"
+// stands for the folder's real path.
 struct UsageCase {
   const char* name;
   std::vector<std::string> args;
@@ -218,6 +219,7 @@ TEST_P(CommandLine, AnswersWithItsStatusAndTextAndConvertsNothing) {
   const ScratchDir dir;
   dir.copy(dataDir / "accounts.mdb", "a.mdb");
   dir.copy(dataDir / "accounts.mdb", "b.mdb");
+  std::filesystem::create_directory_symlink(dir.path(), dir.path() / "here");
   const auto before = filesIn(dir.path());
   std::vector<std::string> args;
   for (const std::string& arg : GetParam().args) args.push_back(withDir(arg, dir.path()));
@@ -279,13 +281,18 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "",
                   usageError("the output FILE ./sub/../a.mdb is the database itself")},
-        UsageCase{
-            "TwoDatabasesInOneFolder",
-            {"a.mdb", "b.mdb"},
-            2,
-            "",
-            usageError("a.mdb and b.mdb would both write {dir}/brimvale.csv; convert them one "
-                       "at a time with -o FILE")},
+        UsageCase{"TwoDatabasesInOneFolder",
+                  {"a.mdb", "b.mdb"},
+                  2,
+                  "",
+                  usageError("a.mdb and b.mdb would both write brimvale.csv; convert them one at a "
+                             "time with -o FILE")},
+        UsageCase{"TwoDatabasesInOneFolderThroughALink",
+                  {"a.mdb", "here/b.mdb"},
+                  2,
+                  "",
+                  usageError("a.mdb and here/b.mdb would both write here/brimvale.csv; convert "
+                             "them one at a time with -o FILE")},
         UsageCase{"OneDatabaseTwiceByTwoPaths",
                   {"a.mdb", "{dir}/a.mdb"},
                   2,

@@ -168,6 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              usageError("a.mdb and {dir}\\b.mdb would both write {dir}\\brimvale.csv; convert "
                         "them one at a time with -o FILE")},
+        Case{"TwoDatabasesInOneFolderInOtherLetters",
+             {"sub\\d.mdb", "SUB\\e.mdb"},
+             2,
+             "",
+             usageError("sub\\d.mdb and SUB\\e.mdb would both write SUB\\brimvale.csv; convert "
+                        "them one at a time with -o FILE")},
         Case{"ANameOutsideTheCodePage",
              {"{dir}\\ä ö\\c.mdb"},
              1,
