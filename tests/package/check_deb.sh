@@ -57,8 +57,13 @@ for program in "$usr/bin/access2csv" "$usr/bin/access2csv-cli"; do
   done
 done
 echo "$depends" | grep -q 'qt6-qpa-plugins' || fail "Depends lacks qt6-qpa-plugins: $depends"
-apt-get install --simulate --no-install-recommends "$(readlink -f "$deb")" > "$scratch/apt.log" 2>&1 ||
+# On a machine with nothing installed (an empty dpkg status), so that every dependency must be
+# found in Debian's archive.
+touch "$scratch/empty-status"
+apt-get install --simulate --no-install-recommends -o Dir::State::status="$scratch/empty-status" \
+  "$(readlink -f "$deb")" > "$scratch/apt.log" 2>&1 ||
   fail "apt cannot satisfy Depends: $(tail -n 5 "$scratch/apt.log")"
+grep -q '^Inst access2csv ' "$scratch/apt.log" || fail "apt would not install it: $(tail -n 5 "$scratch/apt.log")"
 
 # The installed command line on the sample that the package carries, in a folder of its own.
 [ "$("$usr/bin/access2csv-cli" --version)" = "access2csv-cli $version" ] || fail "--version"
