@@ -1,72 +1,62 @@
 #include "cli/cli_run.h"
 
 #include <ostream>
-#include <string_view>
+
+#include "cli/command_line.h"
+#include "cli/messages.h"
 
 namespace cli {
 namespace {
 
-constexpr std::string_view program = "access2csv-cli";
-
-constexpr std::string_view helpText =
-    "Usage: access2csv-cli DATABASE\n"
-    "\n"
-    "Converts the Accounts table of a Microsoft Access database (.mdb or .accdb) into\n"
-    "brimvale.csv, in the folder that holds the database, for Quorlen's account import.\n"
-    "An existing brimvale.csv there is replaced.\n"
-    "\n"
-    "Options:\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "  --         take the next argument as DATABASE even if it starts with '-'\n"
-    "\n"
-    "Exit status: 0 when every account was exported, 1 when the conversion failed\n"
-    "(the reason is printed), 2 when the command line is wrong.\n";
-
-int usageError(std::ostream& err, std::string_view problem) {
-  err << program << ": " << problem << "\nUsage: " << program
-      << " DATABASE (try --help for more)\n";
-  return exitUsage;
+// One database into its target; true when it was converted.
+bool convertOne(const std::string& database, const CommandLine& line, const Converter& convert,
+                std::ostream& out, std::ostream& err) {
+  const auto exported = convert(database, line.output);
+  if (!exported) {
+    err << databaseLines(database, exported.error().message) << std::flush;
+    return false;
+  }
+  if (exported->columnsFound == 0) err << noColumnsWarning(database) << std::flush;
+  if (!line.quiet) {
+    const bool csvOnStandardOutput =
+        line.output.kind == brimvale::OutputTarget::Kind::standardOutput;
+    (csvOnStandardOutput ? err : out)
+        << exportedText(exported->records, exported->outputPath) << std::flush;
+  }
+  return true;
 }
 
 }  // namespace
 
 int runCli(std::span<const std::string> args, const Converter& convert, std::ostream& out,
            std::ostream& err) {
-  std::string_view database;
-  bool haveDatabase = false;
-  bool optionsEnded = false;
-  for (const std::string& arg : args) {
-    if (!optionsEnded && arg == "--help") {
-      out << helpText;
-      return exitSuccess;
-    }
-    if (!optionsEnded && arg == "--version") {
-      out << program << ' ' << ACCESS2CSV_VERSION << '\n';
-      return exitSuccess;
-    }
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
-      return usageError(err, "unknown option: " + arg);
-    }
-    if (haveDatabase) return usageError(err, "only one DATABASE can be converted at a time");
-    database = arg;
-    haveDatabase = true;
+  const auto line = parseCommandLine(args);
+  if (!line) {
+    err << usageErrorText(line.error());
+    return exitUsage;
   }
-  if (!haveDatabase) return usageError(err, "missing DATABASE");
-  if (database.empty()) return usageError(err, "DATABASE is empty");
+  switch (line->request) {
+    case Request::help:
+      out << helpText();
+      return exitSuccess;
+    case Request::version:
+      out << versionText();
+      return exitSuccess;
+    case Request::convert:
+      break;
+  }
 
-  const std::string path(database);
-  const auto exported = convert(path);
-  if (!exported) {
-    err << exported.error().message << '\n';
-    return exitFailure;
+  std::size_t converted = 0;
+  for (const std::string& database : line->databases) {
+    if (convertOne(database, *line, convert, out, err)) ++converted;
   }
-  out << "Exported " << exported->records << " accounts to " << exported->outputPath << '\n';
-  return exitSuccess;
+  const std::size_t total = line->databases.size();
+  if (total > 1 && converted < total) {
+    err << summaryText(converted, total);
+  } else if (total > 1 && !line->quiet) {
+    out << summaryText(converted, total);
+  }
+  return converted == total ? exitSuccess : exitFailure;
 }
 
 }  // namespace cli

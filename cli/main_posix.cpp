@@ -1,5 +1,5 @@
-// access2csv-cli on POSIX systems. BrimvaleToCSV runs the reader in a child process here, so a
-// crash inside libmdb on a damaged file reaches the user as one line, not as a dead program.
+// access2csv-cli on POSIX systems. The conversion runs the reader in a child process here, so a
+// crash inside libmdb on a damaged file reaches the user as one error, not as a dead program.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,5 +9,5 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return cli::runCli(args, brimvale::BrimvaleToCSV, std::cout, std::cerr);
+  return cli::runCli(args, brimvale::exportAccounts, std::cout, std::cerr);
 }

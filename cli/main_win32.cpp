@@ -3,7 +3,6 @@
 
 #include <iostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "brimvale/brimvale.h"
@@ -20,10 +19,11 @@ int wmain(int argc, wchar_t** argv) {
   }
   return cli::runCli(
       args,
-      [](const std::string& path) -> brimvale::Result<brimvale::Exported> {
+      [](const std::string& path,
+         const brimvale::OutputTarget& target) -> brimvale::Result<brimvale::Exported> {
         const brimvale::ComApartment com;
         if (!com.ok()) return brimvale::fail("failed to initialise COM");
-        return brimvale::BrimvaleToCSV(path);
+        return brimvale::exportAccounts(path, target);
       },
       std::cout, std::cerr);
 }

@@ -1,15 +1,46 @@
 #!/bin/sh
-# Installs what building and testing access2csv needs on Debian 12.
+# Installs what access2csv needs on Debian 12 (as root, or with sudo).
+#   scripts/install-deps.sh          building and converting: compiler, CMake, Qt, the reader
+#   scripts/install-deps.sh --tests  all that, and whatever the tests use: GoogleTest, Xvfb and
+#                                    xdotool, mingw-w64 and wine, clang, the packaging tools
+#   scripts/install-deps.sh --print [--tests]   only lists the packages and apt's options
 set -e
+
+build_packages="cmake make g++ qt6-base-dev"
+# The libmdb reader's build dependencies, until our own reader replaces it.
+reader_packages="pkg-config mdbtools-dev libglib2.0-dev"
+test_packages="libgtest-dev googletest nlohmann-json3-dev python3 time mdbtools
+  xvfb xdotool openbox x11-utils imagemagick
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  binutils-mingw-w64 wine wine64
+  clang-16 libclang-rt-16-dev
+  dpkg-dev file unzip groff-base desktop-file-utils"
+
+tests=no
+print=no
+for arg in "$@"; do
+  case $arg in
+    --tests) tests=yes ;;
+    --print) print=yes ;;
+    *) echo "usage: scripts/install-deps.sh [--tests] [--print]" >&2; exit 2 ;;
+  esac
+done
+
+packages="$build_packages $reader_packages"
+if [ "$tests" = yes ]; then
+  # With recommended packages, as the machines the tests were written on have them (wine and
+  # Qt need fonts and helpers from there to draw their windows as the tests expect).
+  packages="$packages $test_packages"
+  options=--install-recommends
+else
+  options=--no-install-recommends
+fi
+if [ "$print" = yes ]; then
+  echo "$options" $packages
+  exit 0
+fi
+
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
-# With recommended packages, as the machines the tests were written on have them (wine and
-# Qt need fonts and helpers from there to draw their windows as the tests expect).
-$SUDO apt-get install -y -qq \
-  cmake make g++ pkg-config libgtest-dev googletest nlohmann-json3-dev python3 time \
-  mdbtools mdbtools-dev libglib2.0-dev \
-  qt6-base-dev libgl-dev xvfb xdotool openbox x11-utils imagemagick \
-  g++-mingw-w64-x86-64 g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix \
-  binutils-mingw-w64 wine wine64 \
-  clang-16 libclang-rt-16-dev > /dev/null
+$SUDO apt-get install -y -qq $options $packages > /dev/null

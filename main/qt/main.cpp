@@ -1,15 +1,21 @@
 // access2csv on Linux: the Qt window. There is no COM here; the libmdb reader opens and closes
 // all it needs within each conversion, so nothing stands in its place before and after the loop.
 #include <QApplication>
+#include <string>
+#include <vector>
 
 #include "brimvale/brimvale.h"
 #include "main/qt/main_window.h"
+#include "main/qt/startup_path.h"
 
 int main(int argc, char** argv) {
-  // The command line is not read: Qt sees the program's name only.
+  // The only argument is a database to show in the path box; Qt sees the program's name only,
+  // so that no file name is taken for one of its own options.
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   int qtArgc = argc > 0 ? 1 : 0;
   QApplication application(qtArgc, argv);
   access2csv::QtMainWindow window(brimvale::BrimvaleToCSV);
+  if (const auto database = access2csv::startupDatabasePath(args)) window.setPathText(*database);
   access2csv::showCentred(window.window());
   QApplication::exec();
   return 0;

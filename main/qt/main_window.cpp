@@ -23,6 +23,9 @@ QString qt(std::string_view text) {
 QPushButton* addButton(QWidget* row, QBoxLayout* layout, std::string_view label, Size minimum) {
   auto* button = new QPushButton(qt(label), row);
   button->setMinimumSize(minimum.width, minimum.height);
+  // Enter presses the focused button, as it does in the Windows window; outside a dialog Qt
+  // gives it to auto-default buttons only.
+  button->setAutoDefault(true);
   layout->addWidget(button);
   return button;
 }

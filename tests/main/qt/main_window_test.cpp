@@ -18,6 +18,7 @@
 
 #include "brimvale/brimvale.h"
 #include "main/qt/main_window.h"
+#include "main/qt/startup_path.h"
 #include "main/window_texts.h"
 #include "tests/support/file_bytes.h"
 
@@ -190,6 +191,60 @@ TEST_F(QtWindowTest, SpaceOnTheFocusedConvertButtonClicksIt) {
             (std::vector<Box>{{"Success", "Exported to brimvale.csv!", BoxIcon::information}}));
 }
 
+// Enter and the keypad's Enter press the focused button, as in the Windows window.
+struct EnterCase {
+  const char* name;
+  QPushButton& (QtMainWindow::*button)() const;
+  Qt::Key key;
+};
+
+// Test names carry the case's name, not its bytes.
+void PrintTo(const EnterCase& enter, std::ostream* out) {
+  *out << enter.name;
+}
+
+class QtWindowEnter : public QtWindowTest, public testing::WithParamInterface<EnterCase> {};
+
+TEST_P(QtWindowEnter, PressesTheFocusedButtonOnly) {
+  showAndActivate();
+  window.setPathText("/db/a.mdb");
+  recorder.dialogAnswers = {"/db/b.mdb"};
+  QPushButton& focused = (window.*GetParam().button)();
+  focused.setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), &focused);
+  QTest::keyClick(&focused, GetParam().key);
+
+  const bool browse = &focused == &window.browseButton();
+  const bool convert = &focused == &window.convertButton();
+  const bool quit = &focused == &window.quitButton();
+  EXPECT_EQ(recorder.dialogAnswers.empty(), browse);
+  EXPECT_EQ(window.pathBox().text().toStdString(), browse ? "/db/b.mdb" : "/db/a.mdb");
+  EXPECT_EQ(recorder.conversions,
+            convert ? std::vector<std::string>{"/db/a.mdb"} : std::vector<std::string>{});
+  EXPECT_EQ(recorder.boxes.size(), convert ? 1u : 0u);
+  EXPECT_EQ(window.window().isVisible(), !quit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, QtWindowEnter,
+    testing::Values(EnterCase{"BrowseReturn", &QtMainWindow::browseButton, Qt::Key_Return},
+                    EnterCase{"BrowseEnter", &QtMainWindow::browseButton, Qt::Key_Enter},
+                    EnterCase{"ConvertReturn", &QtMainWindow::convertButton, Qt::Key_Return},
+                    EnterCase{"ConvertEnter", &QtMainWindow::convertButton, Qt::Key_Enter},
+                    EnterCase{"QuitReturn", &QtMainWindow::quitButton, Qt::Key_Return},
+                    EnterCase{"QuitEnter", &QtMainWindow::quitButton, Qt::Key_Enter}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QtWindowTest, EnterInThePathBoxPressesNothing) {
+  showAndActivate();
+  window.setPathText("/db/a.mdb");
+  window.pathBox().setFocus();
+  QTest::keyClick(&window.pathBox(), Qt::Key_Return);
+  EXPECT_TRUE(recorder.conversions.empty());
+  EXPECT_TRUE(recorder.boxes.empty());
+  EXPECT_TRUE(window.window().isVisible());
+}
+
 TEST_F(QtWindowTest, BrowseShowsTheChosenPathAndKeepsItOnCancel) {
   window.window().show();
   recorder.dialogAnswers = {"/home/user/ä b.accdb", std::nullopt};
@@ -226,6 +281,36 @@ TEST(QtWindowBusy, WaitCursorOnlyWhileConverting) {
   EXPECT_EQ(waitDuringBox, std::vector<bool>{false});
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+// The one argument the window starts with: a database, shown with its full path.
+struct StartupCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::optional<std::string> path;
+};
+
+void PrintTo(const StartupCase& startup, std::ostream* out) {
+  *out << startup.name;
+}
+
+class StartupPath : public testing::TestWithParam<StartupCase> {};
+
+TEST_P(StartupPath, IsTheOneArgumentMadeAbsolute) {
+  EXPECT_EQ(startupDatabasePath(GetParam().args), GetParam().path);
+}
+
+const std::string workDir = std::filesystem::current_path().string();
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, StartupPath,
+    testing::Values(StartupCase{"None", {}, std::nullopt},
+                    StartupCase{"Absolute", {"/shop/ä b/data.accdb"}, "/shop/ä b/data.accdb"},
+                    StartupCase{"AbsoluteWithDots", {"/shop/./old/../data.mdb"}, "/shop/data.mdb"},
+                    StartupCase{"Relative", {"shop/data.mdb"}, workDir + "/shop/data.mdb"},
+                    StartupCase{"LooksLikeAnOption", {"--help"}, workDir + "/--help"},
+                    StartupCase{"Empty", {""}, std::nullopt},
+                    StartupCase{"Two", {"/a.mdb", "/b.mdb"}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The real box and dialog, driven while their own loops run.
 TEST(QtWindowDialogs, EmptyPathGivesACriticalBoxTitledErrorOwnedByTheWindow) {

@@ -1,0 +1,27 @@
+// What the user asked access2csv-cli for: the databases, where their CSV goes, how much to say.
+#pragma once
+
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "brimvale/brimvale.h"
+
+namespace cli {
+
+enum class Request { convert, help, version };
+
+struct CommandLine {
+  Request request = Request::convert;
+  std::vector<std::string> databases;
+  // Set by -o: one database, written to a file of the user's choosing or to standard output.
+  brimvale::OutputTarget output;
+  bool quiet = false;
+};
+
+// `args` excludes the program name. Fails with the problem, for a usage error. Every check that
+// needs no database runs here, so that a wrong command line converts nothing.
+std::expected<CommandLine, std::string> parseCommandLine(std::span<const std::string> args);
+
+}  // namespace cli

@@ -1,0 +1,210 @@
+// access2csv-cli.exe itself, started with CreateProcess (under wine when cross-built): its
+// options, texts and exit status on Windows, where the arguments arrive as UTF-16. Wine's ADO
+// has no Access provider, so there every conversion fails at the open, which shows how a
+// message of several lines reads.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "brimvale/win32/owners.h"
+#include "brimvale/win32/wide.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/wine_detection.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Finished {
+  DWORD status = 999;
+  std::string out;  // CR LF read as LF
+  std::string err;
+};
+
+// One argument as the C runtime splits a command line: quoted, with the backslashes before a
+// quote doubled.
+std::wstring quoted(const std::wstring& arg) {
+  std::wstring text = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    text.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    text += c;
+  }
+  text.append(2 * backslashes, L'\\');
+  return text + L"\"";
+}
+
+brimvale::UniqueHandle inheritableFile(const std::filesystem::path& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return brimvale::UniqueHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+std::string withoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+// Runs the program in `workDir`, its standard streams going to files outside it.
+Finished runCli(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                const std::filesystem::path& streams) {
+  const std::filesystem::path program(CLI_PATH);
+  std::wstring commandLine = quoted(program.wstring());
+  for (const std::string& arg : args) commandLine += L" " + quoted(brimvale::toWide(arg));
+  Finished finished;
+  {
+    const brimvale::UniqueHandle out = inheritableFile(streams / "stdout.txt");
+    const brimvale::UniqueHandle err = inheritableFile(streams / "stderr.txt");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out.get();
+    startup.hStdError = err.get();
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        workDir.c_str(), &startup, &started)) {
+      ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
+      return finished;
+    }
+    const brimvale::UniqueHandle process(started.hProcess);
+    const brimvale::UniqueHandle thread(started.hThread);
+    EXPECT_EQ(WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
+    GetExitCodeProcess(process.get(), &finished.status);
+  }
+  finished.out = withoutCarriageReturns(readBytes(streams / "stdout.txt"));
+  finished.err = withoutCarriageReturns(readBytes(streams / "stderr.txt"));
+  return finished;
+}
+
+// "{dir}" in a case stands for the run's folder, as the program names it.
+std::string withDir(std::string text, const std::string& dir) {
+  for (std::size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}")) {
+    text.replace(at, 5, dir);
+  }
+  return text;
+}
+
+std::string usageError(const std::string& problem) {
+  return "access2csv-cli: " + problem +
+         "\nUsage: access2csv-cli [OPTION]... DATABASE... (try --help for more)\n";
+}
+
+// What wine's ADO gives for a database, line by line after the program's name and the path.
+std::string noProvider(const std::string& database) {
+  const std::string start = "access2csv-cli: " + database + ": ";
+  return start + "failed to open database file.\n" + start +
+         "Please install Microsoft Access Database Engine:\n" + start +
+         "https://www.microsoft.com/en-us/download/details.aspx?id=54920\n";
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  DWORD status;
+  std::string out;
+  std::string err;
+  bool needsWine = false;  // expects wine's ADO, which has no Access provider
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WindowsCommandLine : public testing::TestWithParam<Case> {};
+
+// Each run has a.mdb and b.mdb, "sub\d.mdb" and "ä ö\c.mdb" beside it; no run writes a file.
+TEST_P(WindowsCommandLine, AnswersWithItsStatusAndText) {
+  if (GetParam().needsWine && !runningUnderWine()) GTEST_SKIP() << "expects wine's ADO";
+  const ScratchDir dir;
+  const ScratchDir streams;
+  const std::filesystem::path data(TEST_DATA_DIR);
+  for (const char* copy : {"a.mdb", "b.mdb", "sub/d.mdb"}) dir.copy(data / "accounts.mdb", copy);
+  dir.copy(data / "accounts.mdb", std::filesystem::path(u8"ä ö") / "c.mdb");
+  const std::string folder = utf8(std::filesystem::canonical(dir.path()));
+  std::vector<std::string> args;
+  for (const std::string& arg : GetParam().args) args.push_back(withDir(arg, folder));
+
+  const Finished finished = runCli(args, dir.path(), streams.path());
+  EXPECT_EQ(finished.status, GetParam().status);
+  EXPECT_EQ(finished.out, withDir(GetParam().out, folder));
+  EXPECT_EQ(finished.err, withDir(GetParam().err, folder));
+  for (const char* written : {"brimvale.csv", "x.csv", "sub/brimvale.csv"}) {
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / written)) << written;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowsCommandLine,
+    testing::Values(
+        Case{"Version", {"--version"}, 0, "access2csv-cli " EXPECTED_VERSION "\n", ""},
+        Case{"QuietAlone", {"-q"}, 2, "", usageError("missing DATABASE")},
+        Case{"UnknownOption", {"--loud", "a.mdb"}, 2, "", usageError("unknown option: --loud")},
+        Case{"OutputWithTwoDatabases",
+             {"-o", "x.csv", "a.mdb", "sub\\d.mdb"},
+             2,
+             "",
+             usageError("-o FILE takes one DATABASE; without -o each database's brimvale.csv "
+                        "goes beside it")},
+        // File names on Windows ignore case.
+        Case{"OutputIsTheDatabaseInOtherLetters",
+             {"-o", "A.MDB", "a.mdb"},
+             2,
+             "",
+             usageError("the output FILE A.MDB is the database itself")},
+        Case{"TwoDatabasesInOneFolder",
+             {"a.mdb", "{dir}\\b.mdb"},
+             2,
+             "",
+             usageError("a.mdb and {dir}\\b.mdb would both write {dir}\\brimvale.csv; convert "
+                        "them one at a time with -o FILE")},
+        Case{"TwoDatabasesInOneFolderInOtherLetters",
+             {"sub\\d.mdb", "SUB\\e.mdb"},
+             2,
+             "",
+             usageError("sub\\d.mdb and SUB\\e.mdb would both write SUB\\brimvale.csv; convert "
+                        "them one at a time with -o FILE")},
+        Case{"ANameOutsideTheCodePage",
+             {"{dir}\\ä ö\\c.mdb"},
+             1,
+             "",
+             noProvider("{dir}\\ä ö\\c.mdb"),
+             true},
+        Case{"SeveralAllFail",
+             {"a.mdb", "sub\\d.mdb"},
+             1,
+             "",
+             noProvider("a.mdb") + noProvider("sub\\d.mdb") +
+                 "access2csv-cli: 2 of 2 databases failed; 0 converted\n",
+             true},
+        Case{"StandardOutputGetsNothingButTheCsv",
+             {"-o", "-", "a.mdb"},
+             1,
+             "",
+             noProvider("a.mdb"),
+             true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowsCommandLineHelp, ShortAndLongAreTheSameOnStandardOutput) {
+  const ScratchDir dir;
+  const ScratchDir streams;
+  const Finished shortHelp = runCli({"-h"}, dir.path(), streams.path());
+  const Finished longHelp = runCli({"--help"}, dir.path(), streams.path());
+  EXPECT_EQ(shortHelp.status, 0u);
+  EXPECT_TRUE(shortHelp.out.starts_with("Usage: access2csv-cli [OPTION]... DATABASE...\n"))
+      << shortHelp.out;
+  EXPECT_EQ(shortHelp.out, longHelp.out);
+  EXPECT_EQ(shortHelp.err, "");
+}
+
+}  // namespace
