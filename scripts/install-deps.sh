@@ -1,14 +1,13 @@
 #!/bin/sh
 # Installs what access2csv needs on Debian 12 (as root, or with sudo).
-#   scripts/install-deps.sh          building and converting: compiler, CMake, Qt, the reader
+#   scripts/install-deps.sh          building and converting: compiler, CMake, Qt
 #   scripts/install-deps.sh --tests  all that, and whatever the tests use: GoogleTest, Xvfb and
 #                                    xdotool, mingw-w64 and wine, clang, the packaging tools
 #   scripts/install-deps.sh --print [--tests]   only lists the packages and apt's options
 set -e
 
 build_packages="cmake make g++ qt6-base-dev"
-# The libmdb reader's build dependencies, until our own reader replaces it.
-reader_packages="pkg-config mdbtools-dev libglib2.0-dev"
+# mdbtools is a second opinion on every value that our reader reads, in the tests only.
 test_packages="libgtest-dev googletest nlohmann-json3-dev python3 time mdbtools
   xvfb xdotool openbox x11-utils imagemagick
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
@@ -26,7 +25,7 @@ for arg in "$@"; do
   esac
 done
 
-packages="$build_packages $reader_packages"
+packages="$build_packages"
 if [ "$tests" = yes ]; then
   # With recommended packages, as the machines the tests were written on have them (wine and
   # Qt need fonts and helpers from there to draw their windows as the tests expect).
