@@ -390,8 +390,7 @@ const std::vector<Placed> threeFolders = {{"accounts.mdb", "one/accounts.mdb"},
                                           {"empty.mdb", "two/empty.mdb"}};
 const std::string badLines =
     "access2csv-cli: bad/not_a_database.mdb: failed to open database file.\n"
-    "access2csv-cli: bad/not_a_database.mdb: This file is not an Access database, or it is "
-    "encrypted.\n";
+    "access2csv-cli: bad/not_a_database.mdb: This file is not an Access database.\n";
 const std::string lowercaseWarning =
     "access2csv-cli: lower/lowercase.accdb: warning: no column of the Accounts table has a name "
     "that the conversion reads (Username, LeftCash, ... with upper and lower case as there): every "
