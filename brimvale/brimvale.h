@@ -17,8 +17,25 @@ struct OutputTarget {
   std::string path;  // for Kind::file, used as given
 };
 
-// The conversion into `target`. On Windows, COM must be initialised on the calling thread.
-Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target);
+// How the database is read. On Windows, automatic is ADO with the installed Access providers,
+// and our own reader where neither provider opens the file; ado and file are each alone. Other
+// systems have our own reader only, so there automatic is file.
+enum class Reader { automatic, ado, file };
+
+// Whether this build can read through `reader`.
+constexpr bool readerAvailable(Reader reader) {
+#ifdef _WIN32
+  (void)reader;
+  return true;
+#else
+  return reader != Reader::ado;
+#endif
+}
+
+// The conversion into `target`. On Windows, COM must be initialised on the calling thread for
+// every reader but file.
+Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
+                                Reader reader = Reader::automatic);
 
 // The conversion into brimvale.csv beside the database, as the window runs it.
 inline Result<Exported> BrimvaleToCSV(const std::string& databasePath) {

@@ -6,7 +6,10 @@
 
 namespace brimvale {
 
-Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target) {
+Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
+                                Reader reader) {
+  // Automatic is our reader here: there is no other.
+  if (!readerAvailable(reader)) return fail("ADO is there only on Windows");
   ConversionPlatform platform{
       .openAccounts =
           [](const std::string& path) {

@@ -1,13 +1,16 @@
-// The run on Windows: the Accounts table through ADO, the output through the Windows file API.
-#include "brimvale/ado/account_table.h"
+// The run on Windows: the Accounts table through the reader chosen, the output through the
+// Windows file API.
+#include "brimvale/accounts_win32.h"
 #include "brimvale/brimvale.h"
 #include "brimvale/win32/output_file.h"
 
 namespace brimvale {
 
-Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target) {
+Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
+                                Reader reader) {
   ConversionPlatform platform{
-      .openAccounts = [](const std::string& path) { return openAdoAccountTable(path); },
+      .openAccounts =
+          [reader](const std::string& path) { return openWindowsAccounts(path, reader); },
       .createFile = win32::createOutputFile,
   };
   if (target.kind == OutputTarget::Kind::file) {

@@ -14,10 +14,34 @@ std::unexpected<std::string> problem(std::string text) {
   return std::unexpected(std::move(text));
 }
 
+constexpr std::string_view readerChoices =
+    brimvale::readerAvailable(brimvale::Reader::ado) ? "auto, ado or file" : "auto or file";
+
 // The value of -o: "-" is standard output, anything else a file used as given.
 OutputTarget outputTarget(const std::string& value) {
   if (value == "-") return {.kind = OutputTarget::Kind::standardOutput};
   return {.kind = OutputTarget::Kind::file, .path = value};
+}
+
+// The value of --reader, where this build has that reader.
+std::expected<brimvale::Reader, std::string> readerNamed(std::string_view value) {
+  using brimvale::Reader;
+  Reader reader;
+  if (value == "auto") {
+    reader = Reader::automatic;
+  } else if (value == "ado") {
+    reader = Reader::ado;
+  } else if (value == "file") {
+    reader = Reader::file;
+  } else {
+    return problem("unknown reader: " + std::string(value) + " (" + std::string(readerChoices) +
+                   ")");
+  }
+  if (!brimvale::readerAvailable(reader)) {
+    return problem("--reader=" + std::string(value) +
+                   " reads through ADO, which only Windows has; here the reader is auto or file");
+  }
+  return reader;
 }
 
 // Our texts are UTF-8 on every platform, whatever the system's narrow code page is.
@@ -66,6 +90,7 @@ std::optional<std::string> sharedOutput(const std::vector<std::string>& database
 std::expected<CommandLine, std::string> parseCommandLine(std::span<const std::string> args) {
   CommandLine line;
   std::optional<std::string> output;
+  bool readerGiven = false;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -98,6 +123,20 @@ std::expected<CommandLine, std::string> parseCommandLine(std::span<const std::st
       if (value.empty()) return problem("the FILE of -o is empty");
       if (output) return problem("-o can be given only once");
       output = value;
+    } else if (arg == "--reader" || arg.starts_with("--reader=")) {
+      std::string value;
+      if (arg.starts_with("--reader=")) {
+        value = arg.substr(std::string_view("--reader=").size());
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return problem("option --reader needs one of " + std::string(readerChoices));
+      }
+      if (readerGiven) return problem("--reader can be given only once");
+      readerGiven = true;
+      const auto reader = readerNamed(value);
+      if (!reader) return std::unexpected(reader.error());
+      line.reader = *reader;
     } else {
       return problem("unknown option: " + arg);
     }

@@ -17,6 +17,8 @@ struct CommandLine {
   std::vector<std::string> databases;
   // Set by -o: one database, written to a file of the user's choosing or to standard output.
   brimvale::OutputTarget output;
+  // Set by --reader: how each database is read.
+  brimvale::Reader reader = brimvale::Reader::automatic;
   bool quiet = false;
 };
 

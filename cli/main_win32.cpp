@@ -19,11 +19,14 @@ int wmain(int argc, wchar_t** argv) {
   }
   return cli::runCli(
       args,
-      [](const std::string& path,
-         const brimvale::OutputTarget& target) -> brimvale::Result<brimvale::Exported> {
+      [](const std::string& path, const brimvale::OutputTarget& target,
+         brimvale::Reader reader) -> brimvale::Result<brimvale::Exported> {
         const brimvale::ComApartment com;
-        if (!com.ok()) return brimvale::fail("failed to initialise COM");
-        return brimvale::exportAccounts(path, target);
+        // Our own reader alone needs no COM.
+        if (!com.ok() && reader != brimvale::Reader::file) {
+          return brimvale::fail("failed to initialise COM");
+        }
+        return brimvale::exportAccounts(path, target, reader);
       },
       std::cout, std::cerr);
 }

@@ -1,8 +1,24 @@
 #include "cli/messages.h"
 
+#include "brimvale/brimvale.h"
 #include "brimvale/core/record_cells.h"
 
 namespace cli {
+
+namespace {
+
+std::string readerHelp() {
+  if (!brimvale::readerAvailable(brimvale::Reader::ado)) {
+    return "      --reader=HOW   file, access2csv's own reader of Access files (the default;\n"
+           "                     auto is the same)\n";
+  }
+  return "      --reader=HOW   auto (the default): through the Access Database Engine where\n"
+         "                     one is installed and opens the file, else with access2csv's\n"
+         "                     own reader; ado: through the engine only; file: with the\n"
+         "                     own reader only\n";
+}
+
+}  // namespace
 
 std::string helpText() {
   return "Usage: access2csv-cli [OPTION]... DATABASE...\n"
@@ -14,7 +30,8 @@ std::string helpText() {
          "Options:\n"
          "  -o, --output FILE  write the CSV to FILE instead (one DATABASE only);\n"
          "                     -o - writes it to standard output\n"
-         "  -q, --quiet        print only warnings and errors\n"
+         "  -q, --quiet        print only warnings and errors\n" +
+         readerHelp() +
          "  -h, --help         show this help and exit\n"
          "      --version      show the version and exit\n"
          "  --                 take every further argument as a DATABASE, even one that\n"

@@ -132,9 +132,14 @@ class AdoAccountTable final : public AccountTable {
 Result<std::unique_ptr<AccountTable>> openAdoAccountTable(const std::string& databasePath,
                                                           const ObjectFactory& factory) {
   auto connection = openDB(databasePath, factory);
-  if (!connection) return std::unexpected(connection.error());
+  if (!connection) return fail(openDBMessage(connection.error()));
+  return openAdoAccountTable(std::move(*connection), factory);
+}
+
+Result<std::unique_ptr<AccountTable>> openAdoAccountTable(ComRef<IDispatch> connection,
+                                                          const ObjectFactory& factory) {
   // From here on the table's teardown closes and releases what it holds on every way out.
-  auto table = std::make_unique<AdoAccountTable>(std::move(*connection));
+  auto table = std::make_unique<AdoAccountTable>(std::move(connection));
   if (auto opened = table->openRecordset(factory); !opened) {
     return std::unexpected(opened.error());
   }

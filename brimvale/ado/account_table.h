@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "brimvale/ado/com_owners.h"
 #include "brimvale/ado/object.h"
 #include "brimvale/core/account_table.h"
 #include "brimvale/core/error.h"
@@ -16,5 +17,10 @@ inline constexpr std::u16string_view accountsQuery = u"SELECT * FROM [Accounts]"
 // openDB, the recordset on Accounts and the field index, in that order.
 Result<std::unique_ptr<AccountTable>> openAdoAccountTable(
     const std::string& databasePath, const ObjectFactory& factory = createComInstance);
+
+// The recordset on Accounts and the field index, on a connection that openDB opened; the table
+// closes and releases the connection at its teardown.
+Result<std::unique_ptr<AccountTable>> openAdoAccountTable(
+    ComRef<IDispatch> connection, const ObjectFactory& factory = createComInstance);
 
 }  // namespace brimvale

@@ -1,6 +1,7 @@
 #include "brimvale/ado/connection.h"
 
 #include "brimvale/core/utf16.h"
+#include "brimvale/win32/wide.h"
 
 namespace brimvale {
 namespace {
@@ -39,9 +40,20 @@ std::string connectionString(std::string_view provider, std::string_view databas
   return text;
 }
 
-Result<ComRef<IDispatch>> openDB(const std::string& databasePath, const ObjectFactory& factory) {
+std::string openDBMessage(OpenDBFailure failure) {
+  switch (failure) {
+    case OpenDBFailure::connectionNotCreated:
+      return engineMessage("failed to create database connection object.");
+    case OpenDBFailure::noProviderOpened:
+      break;
+  }
+  return engineMessage("failed to open database file.");
+}
+
+std::expected<ComRef<IDispatch>, OpenDBFailure> openDB(const std::string& databasePath,
+                                                       const ObjectFactory& factory) {
   auto connection = createAutomationObject(u"ADODB.Connection", factory);
-  if (!connection) return fail(engineMessage("failed to create database connection object."));
+  if (!connection) return std::unexpected(OpenDBFailure::connectionNotCreated);
   for (const std::string_view provider : providers) {
     const std::u16string text = utf8ToUtf16(connectionString(provider, databasePath));
     // A provider that fails leaves no trace; the next one gets the same connection.
@@ -51,7 +63,13 @@ Result<ComRef<IDispatch>> openDB(const std::string& databasePath, const ObjectFa
   }
   // Never opened, so released without Close.
   connection->reset();
-  return fail(engineMessage("failed to open database file."));
+  return std::unexpected(OpenDBFailure::noProviderOpened);
+}
+
+bool providerRegistered(std::string_view provider) {
+  const std::wstring progId = toWide(provider);
+  CLSID classId{};
+  return SUCCEEDED(CLSIDFromProgID(progId.c_str(), &classId));
 }
 
 }  // namespace brimvale

@@ -1,12 +1,12 @@
 // openDB: the database's connection, through the first of two providers that opens it.
 #pragma once
 
+#include <expected>
 #include <string>
 #include <string_view>
 
 #include "brimvale/ado/com_owners.h"
 #include "brimvale/ado/object.h"
-#include "brimvale/core/error.h"
 
 namespace brimvale {
 
@@ -20,8 +20,19 @@ inline constexpr std::string_view providers[] = {"Microsoft.ACE.OLEDB.12.0",
 // or '\'' or begins or ends with a blank, so that it can never add a property of its own.
 std::string connectionString(std::string_view provider, std::string_view databasePath);
 
-// The open connection, or one of the two fixed messages.
-Result<ComRef<IDispatch>> openDB(const std::string& databasePath,
-                                 const ObjectFactory& factory = createComInstance);
+// Why openDB gives no connection. Only the second leaves the file to another reader: ADO
+// itself works, but neither provider opens the file.
+enum class OpenDBFailure { connectionNotCreated, noProviderOpened };
+
+// The fixed message of each: "failed to create database connection object." or "failed to
+// open database file.", then where to get the Access Database Engine.
+std::string openDBMessage(OpenDBFailure failure);
+
+// The open connection. A provider that fails leaves no trace but the failure's kind.
+std::expected<ComRef<IDispatch>, OpenDBFailure> openDB(
+    const std::string& databasePath, const ObjectFactory& factory = createComInstance);
+
+// Whether a provider's ProgID is registered for programs of this build's bitness.
+bool providerRegistered(std::string_view provider);
 
 }  // namespace brimvale

@@ -70,7 +70,7 @@ TEST(OpenDB, TriesTheSecondProviderOnTheSameConnection) {
   ado.connection.define("Open", openingWith("Microsoft.Jet.OLEDB.4.0"));
   {
     auto connection = openDB(R"(C:\Shop;Old\data.mdb)", ado.factory());
-    ASSERT_TRUE(connection) << connection.error().message;
+    ASSERT_TRUE(connection) << openDBMessage(connection.error());
     EXPECT_EQ(connection->get(), static_cast<IDispatch*>(&ado.connection));
     EXPECT_EQ(ado.connection.references(), 1u);
   }
@@ -114,7 +114,8 @@ TEST_P(OpenDBBothFail, ReleasesTheConnectionWithoutClosingIt) {
   }
   const auto connection = openDB(R"(C:\data.mdb)", ado.factory());
   ASSERT_FALSE(connection);
-  EXPECT_EQ(connection.error().message, cannotOpen);
+  EXPECT_EQ(connection.error(), OpenDBFailure::noProviderOpened);
+  EXPECT_EQ(openDBMessage(connection.error()), cannotOpen);
   const std::vector<std::string> expected =
       GetParam().unknownName
           ? std::vector<std::string>{"unknown Connection.Open", "unknown Connection.Open",
@@ -137,7 +138,8 @@ TEST(OpenDB, GivesItsOwnMessageWhenTheConnectionCannotBeMade) {
   ado.creationFailures = {{u"ADODB.Connection", REGDB_E_CLASSNOTREG}};
   const auto connection = openDB(R"(C:\data.mdb)", ado.factory());
   ASSERT_FALSE(connection);
-  EXPECT_EQ(connection.error().message, cannotCreate);
+  EXPECT_EQ(connection.error(), OpenDBFailure::connectionNotCreated);
+  EXPECT_EQ(openDBMessage(connection.error()), cannotCreate);
   EXPECT_TRUE(ado.log.events.empty());
 }
 
@@ -146,7 +148,8 @@ TEST(OpenDB, TreatsAConnectionWithoutIDispatchAsNotMade) {
   ado.connection.dispatchable(false);
   const auto connection = openDB(R"(C:\data.mdb)", ado.factory());
   ASSERT_FALSE(connection);
-  EXPECT_EQ(connection.error().message, cannotCreate);
+  EXPECT_EQ(connection.error(), OpenDBFailure::connectionNotCreated);
+  EXPECT_EQ(openDBMessage(connection.error()), cannotCreate);
   EXPECT_TRUE(ado.allReleased());
 }
 

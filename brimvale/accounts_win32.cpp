@@ -1,0 +1,81 @@
+#include "brimvale/accounts_win32.h"
+
+#include "brimvale/ado/account_table.h"
+#include "brimvale/core/output_path.h"
+#include "brimvale/mdb/mdb_reader.h"
+
+namespace brimvale {
+namespace {
+
+// How our reader begins a failure to open the file itself; its reason follows.
+constexpr std::string_view readerOpenFailure = "failed to open database file.\n\n";
+
+Result<std::unique_ptr<AccountTable>> readFile(const std::string& databasePath,
+                                               const DatabaseFileOpener& openFile) {
+  return openMdbAccounts(databasePath,
+                         MdbHost{.openFile = openFile, .pathStyle = PathStyle::windows});
+}
+
+// Neither provider opened the file, so our reader tries. Its own failures after the open pass
+// unchanged; a failure to read the file at all keeps openDB's message in front of its reason.
+Result<std::unique_ptr<AccountTable>> readFileAfterAdo(const std::string& databasePath,
+                                                       const WindowsReaders& system) {
+  // The first file that our reader opens is the database itself.
+  int opens = 0;
+  bool databaseOpened = false;
+  auto table = readFile(databasePath, [&](const std::string& path) {
+    auto file = system.openFile(path);
+    if (opens++ == 0) databaseOpened = file.has_value();
+    return file;
+  });
+  if (table || !table.error().message.starts_with(readerOpenFailure)) return table;
+
+  std::string message = openDBMessage(OpenDBFailure::noProviderOpened);
+  message += "\n\n";
+  message += std::string_view(table.error().message).substr(readerOpenFailure.size());
+  // Only an engine could read what our reader cannot, and only one of this build's bitness;
+  // a file that cannot even be opened is no engine's to read.
+  if (databaseOpened && !system.providerRegistered(providers[0])) {
+    message += "\n\n";
+    message += bitnessText();
+  }
+  return fail(std::move(message));
+}
+
+Result<std::unique_ptr<AccountTable>> adoFirst(const std::string& databasePath,
+                                               const WindowsReaders& system) {
+  auto connection = openDB(databasePath, system.createObject);
+  if (connection) return openAdoAccountTable(std::move(*connection), system.createObject);
+  if (connection.error() == OpenDBFailure::noProviderOpened) {
+    return readFileAfterAdo(databasePath, system);
+  }
+  return fail(openDBMessage(connection.error()));
+}
+
+}  // namespace
+
+Result<std::unique_ptr<AccountTable>> openWindowsAccounts(const std::string& databasePath,
+                                                          Reader reader,
+                                                          const WindowsReaders& system) {
+  switch (reader) {
+    case Reader::ado:
+      return openAdoAccountTable(databasePath, system.createObject);
+    case Reader::file:
+      return readFile(databasePath, system.openFile);
+    case Reader::automatic:
+      break;
+  }
+  return adoFirst(databasePath, system);
+}
+
+std::string_view bitnessText() {
+  if constexpr (sizeof(void*) == 8) {
+    return "This is the 64-bit access2csv; a 32-bit Access Database Engine can only be used by "
+           "the 32-bit build.";
+  } else {
+    return "This is the 32-bit access2csv; a 64-bit Access Database Engine can only be used by "
+           "the 64-bit build.";
+  }
+}
+
+}  // namespace brimvale

@@ -1,0 +1,40 @@
+// The Accounts table on Windows, through the reader chosen: ADO over the installed Access
+// providers, our own reader, or ADO first and our own reader where neither provider opens the
+// file.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "brimvale/ado/connection.h"
+#include "brimvale/ado/object.h"
+#include "brimvale/brimvale.h"
+#include "brimvale/core/account_table.h"
+#include "brimvale/core/database_file.h"
+#include "brimvale/win32/database_file.h"
+
+namespace brimvale {
+
+// What the readers use of the system; tests put fakes in their place.
+struct WindowsReaders {
+  ObjectFactory createObject = createComInstance;
+  DatabaseFileOpener openFile = win32::openDatabaseFile;
+  std::function<bool(std::string_view provider)> providerRegistered = brimvale::providerRegistered;
+};
+
+// openDB, opening Accounts and building the field index through `reader`. Automatic takes our
+// own reader only where openDB finds that neither provider opens the file; when our reader
+// cannot open it either, the message is openDB's, a blank line and our reader's reason, and,
+// where the file could be read but the first provider is not registered for this build, which
+// bitness of Access Database Engine this build can use.
+Result<std::unique_ptr<AccountTable>> openWindowsAccounts(const std::string& databasePath,
+                                                          Reader reader,
+                                                          const WindowsReaders& system = {});
+
+// "This is the 64-bit access2csv; a 32-bit Access Database Engine can only be used by the
+// 32-bit build.", or the same for the 32-bit build.
+std::string_view bitnessText();
+
+}  // namespace brimvale

@@ -1,0 +1,128 @@
+// Database files on Windows.
+#include "brimvale/win32/database_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "brimvale/win32/error_text.h"
+#include "brimvale/win32/owners.h"
+#include "brimvale/win32/wide.h"
+
+namespace brimvale::win32 {
+namespace {
+
+constexpr std::string_view beyondTheEnd = "read beyond the end of the file";
+
+class Win32DatabaseFile final : public DatabaseFile {
+ public:
+  Win32DatabaseFile(UniqueHandle handle, std::uint64_t size)
+      : handle_(std::move(handle)), size_(size) {}
+
+  std::uint64_t size() const override { return size_; }
+
+  // Each piece is read at its own offset, so no file position is shared between reads.
+  std::expected<void, std::string> read(std::uint64_t offset,
+                                        std::span<std::uint8_t> bytes) override {
+    constexpr std::size_t largestPiece = 1u << 30;  // ReadFile takes a DWORD
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const std::uint64_t at = offset + done;
+      OVERLAPPED position{};
+      position.Offset = static_cast<DWORD>(at);
+      position.OffsetHigh = static_cast<DWORD>(at >> 32);
+      const auto piece = static_cast<DWORD>(std::min(bytes.size() - done, largestPiece));
+      DWORD got = 0;
+      if (!ReadFile(handle_.get(), bytes.data() + done, piece, &got, &position)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_HANDLE_EOF) return std::unexpected(std::string(beyondTheEnd));
+        return std::unexpected(fileErrorText(code));
+      }
+      // The file shrank since it was opened.
+      if (got == 0) return std::unexpected(std::string(beyondTheEnd));
+      done += got;
+    }
+    return {};
+  }
+
+ private:
+  UniqueHandle handle_;
+  std::uint64_t size_;
+};
+
+bool isFolder(const std::wstring& name) {
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::unexpected<std::string> folderRefused() {
+  return std::unexpected(std::string("It is a folder, not a file."));
+}
+
+// A device or a pipe would be read as a stream without end or block the run.
+std::expected<void, std::string> checkDiskFile(HANDLE handle) {
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+      return {};
+    case FILE_TYPE_CHAR:
+      return std::unexpected(std::string("It is a device, not a file."));
+    case FILE_TYPE_PIPE:
+      return std::unexpected(std::string("It is a named pipe, not a file."));
+    default:
+      return std::unexpected(std::string("It is not a file on a disk."));
+  }
+}
+
+bool startsWith(const std::wstring& text, std::wstring_view start) {
+  return std::wstring_view(text).starts_with(start);
+}
+
+}  // namespace
+
+std::wstring fileApiPath(const std::string& path) {
+  const std::wstring wide = toWide(path);
+  // Already in a form that the plain API passes on as it is.
+  if (startsWith(wide, L"\\\\?\\") || startsWith(wide, L"\\\\.\\")) return wide;
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return wide;
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return wide;
+  full.resize(length);
+  // The plain API takes a full name of up to MAX_PATH units with its terminator; within that
+  // the path stays as the user gave it, relative or not.
+  if (full.size() < MAX_PATH) return wide;
+  if (startsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+std::expected<std::unique_ptr<DatabaseFile>, std::string> openDatabaseFile(
+    const std::string& path) {
+  // A zero unit would end the name early and open another file.
+  if (toWide(path).find(L'\0') != std::wstring::npos) {
+    return std::unexpected(fileErrorText(ERROR_INVALID_NAME));
+  }
+  const std::wstring name = fileApiPath(path);
+  // Access keeps the database open for writing while it runs; reading it meanwhile is what a
+  // user expects, as is renaming or deleting it.
+  UniqueHandle handle(CreateFileW(name.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.valid()) {
+    const DWORD code = GetLastError();
+    if (isFolder(name)) return folderRefused();
+    return std::unexpected(fileErrorText(code));
+  }
+  if (auto disk = checkDiskFile(handle.get()); !disk) return std::unexpected(disk.error());
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle.get(), &information)) {
+    return std::unexpected(fileErrorText(GetLastError()));
+  }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return folderRefused();
+  const std::uint64_t size =
+      (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  return std::make_unique<Win32DatabaseFile>(std::move(handle), size);
+}
+
+}  // namespace brimvale::win32
