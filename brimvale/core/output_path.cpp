@@ -17,16 +17,17 @@ bool isLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// "C:" or "\\server\share" at the start of a Windows path; nothing on POSIX.
+// "C:" or "\\server\share" at the start of a Windows path; nothing on POSIX. The device and
+// verbatim forms ("\\.\C:", "\\?\C:") have the same shape, and any name may begin with a dot.
 std::size_t volumeLength(std::string_view path, PathStyle style) {
   if (style != PathStyle::windows) return 0;
   if (path.size() >= 2 && path[1] == ':' && isLetter(path[0])) return 2;
   const auto sep = [&](std::size_t i) { return isSeparator(path[i], style); };
-  if (path.size() >= 5 && sep(0) && sep(1) && !sep(2) && path[2] != '.') {
+  if (path.size() >= 5 && sep(0) && sep(1) && !sep(2)) {
     // \\server\share: the server runs to the next separator, the share to the one after.
     std::size_t n = 3;
     while (n < path.size() - 1 && !sep(n)) ++n;
-    if (n < path.size() - 1 && sep(n) && !sep(n + 1) && path[n + 1] != '.') {
+    if (n < path.size() - 1 && sep(n) && !sep(n + 1)) {
       ++n;
       while (n < path.size() && !sep(n)) ++n;
       return n;

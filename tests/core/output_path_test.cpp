@@ -32,6 +32,17 @@ TEST(OutputPath, WindowsRules) {
       {"", "brimvale.csv"},
       {R"(C:\\a\b\x.mdb)", R"(C:\a\b\brimvale.csv)"},
       {R"(..C/../a:/x.mdb)", R"(.\a:\brimvale.csv)"},  // never a drive
+      // Device and verbatim forms, and names that begin with a dot: two separators, the
+      // server (or "." or "?") and the share (or drive) stay as they are.
+      {R"(\\.\C:\dir\db.mdb)", R"(\\.\C:\dir\brimvale.csv)"},
+      {R"(\\?\C:\dir\db.mdb)", R"(\\?\C:\dir\brimvale.csv)"},
+      {R"(\\.\C:\db.mdb)", R"(\\.\C:\brimvale.csv)"},
+      {R"(//./C:/dir/db.mdb)", R"(\\.\C:\dir\brimvale.csv)"},
+      {R"(\\?\UNC\server\share\db.mdb)", R"(\\?\UNC\server\share\brimvale.csv)"},
+      {R"(\\server\.share\db.mdb)", R"(\\server\.share\brimvale.csv)"},
+      {R"(\\server\.share\dir\db.mdb)", R"(\\server\.share\dir\brimvale.csv)"},
+      {R"(\\.server\share\db.mdb)", R"(\\.server\share\brimvale.csv)"},
+      {R"(\\server\..\db.mdb)", R"(\\server\..\brimvale.csv)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outputPathFor(c.database, PathStyle::windows), c.output) << c.database;
@@ -59,8 +70,9 @@ TEST(OutputPath, PosixRules) {
 }
 
 TEST(OutputPath, CleaningTwiceChangesNothing) {
-  for (const char* path : {R"(C:\a\..\b\.\c\)", R"(\\s\h\..\x)", R"(..\a\..\..\b)",
-                           "C:", "a/b/../../..", "..C/../a:/"}) {
+  for (const char* path :
+       {R"(C:\a\..\b\.\c\)", R"(\\s\h\..\x)", R"(..\a\..\..\b)", "C:", "a/b/../../..", "..C/../a:/",
+        R"(\\.\C:\a\..\b)", R"(\\s\.h\.\x\)", R"(\\.\.\..)"}) {
     const std::string once = cleanPath(path, PathStyle::windows);
     EXPECT_EQ(cleanPath(once, PathStyle::windows), once) << path;
   }
