@@ -63,19 +63,20 @@ TEST(WindowsRun, WritesTheWorkedExampleBesideTheDatabase) {
   EXPECT_TRUE(ado.allReleased());
 }
 
-// Under wine, ADO's objects exist but none of their names resolve, so both providers fail.
+// Under wine, ADO's objects exist but none of their names resolve, so both providers fail. (ADO
+// alone: by default our own reader would read the file then.)
 TEST(WindowsRun, WithoutAProviderNothingIsWritten) {
   if (!runningUnderWine()) GTEST_SKIP() << "expects wine's ADO, which has no Access provider";
   ScratchDir dir;
   std::filesystem::copy_file(std::filesystem::path(TEST_DATA_DIR) / "accounts.mdb",
                              dir.path() / "accounts.mdb");
-  const auto result = BrimvaleToCSV(dir.text("accounts.mdb"));
+  const auto result = exportAccounts(dir.text("accounts.mdb"), {}, Reader::ado);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, cannotOpen);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
 
   writeBytes(dir.path() / "brimvale.csv", "earlier export");
-  EXPECT_FALSE(BrimvaleToCSV(dir.text("accounts.mdb")));
+  EXPECT_FALSE(exportAccounts(dir.text("accounts.mdb"), {}, Reader::ado));
   EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), "earlier export");
 }
 
@@ -112,9 +113,25 @@ std::string drain(HANDLE pipe) {
   return text;
 }
 
+// What the command line prints for a failure: each line of the message after the program's name
+// and the database, the blank ones left out.
+std::string cliLines(const std::string& database, const std::string& message) {
+  std::string text;
+  std::size_t start = 0;
+  while (start <= message.size()) {
+    const std::size_t end = std::min(message.find('\n', start), message.size());
+    if (end > start) {
+      text += "access2csv-cli: " + database + ": " + message.substr(start, end - start) + "\n";
+    }
+    start = end + 1;
+  }
+  return text;
+}
+
+// The command line with ADO alone.
 Finished runCli(const std::wstring& argument) {
   const std::filesystem::path program(ACCESS2CSV_CLI_PATH);
-  std::wstring commandLine = L"\"" + program.wstring() + L"\" \"" + argument + L"\"";
+  std::wstring commandLine = L"\"" + program.wstring() + L"\" --reader=ado \"" + argument + L"\"";
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   Handle outRead, outWrite, errRead, errWrite;
   EXPECT_TRUE(CreatePipe(&outRead.value, &outWrite.value, &inherit, 0));
@@ -154,7 +171,7 @@ TEST(WindowsCommandLine, WithoutAProviderEndsWithTheInstallMessage) {
                              dir.path() / "accounts.mdb");
   const Finished finished = runCli((dir.path() / "accounts.mdb").wstring());
   EXPECT_EQ(finished.exitCode, 1u);
-  EXPECT_EQ(finished.errorOutput, cannotOpen + "\n");
+  EXPECT_EQ(finished.errorOutput, cliLines(dir.text("accounts.mdb"), cannotOpen));
   EXPECT_EQ(finished.output, "");
   EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir.path()),
                                                std::filesystem::directory_iterator()),
