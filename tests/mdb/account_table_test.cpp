@@ -5,9 +5,11 @@
 #include <algorithm>
 
 #include "brimvale/brimvale.h"
+#include "tests/mdb/our_reader_run.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace brimvale;
+using testing_support::convertWithOurReader;
 using testing_support::readBytes;
 using testing_support::ScratchDir;
 
@@ -27,7 +29,7 @@ TEST_P(FixtureDatabase, ConvertsToTheExpectedFile) {
   const ScratchDir dir;
   const auto database = dir.copy(dataDir / GetParam().file, GetParam().file);
   if (GetParam().companion) dir.copy(dataDir / GetParam().companion, GetParam().companion);
-  const auto result = BrimvaleToCSV(database.string());
+  const auto result = convertWithOurReader(database);
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_EQ(result->records, GetParam().records);
   const std::string expected =
@@ -68,7 +70,7 @@ TEST(TableName, MatchesWithoutRegardToCase) {
   bytes.replace(at, 16, utf16("aCCOUNTS"));
   testing_support::writeBytes(database, bytes);
 
-  const auto result = BrimvaleToCSV(database.string());
+  const auto result = convertWithOurReader(database);
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"),
             readBytes(dataDir / "accounts.mdb.expected.csv"));
@@ -79,7 +81,7 @@ TEST(TableName, MatchesWithoutRegardToCase) {
 TEST(DatabasePath, WithSemicolonSpacesAndQuotesInItsFolder) {
   const ScratchDir dir;
   const auto database = dir.copy(dataDir / "accounts.accdb", "shop; 'old' = data/accounts.accdb");
-  const auto result = BrimvaleToCSV(database.string());
+  const auto result = convertWithOurReader(database);
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_EQ(readBytes(database.parent_path() / "brimvale.csv"),
             readBytes(dataDir / "accounts.accdb.expected.csv"));
@@ -90,7 +92,7 @@ TEST(DatabasePath, Relative) {
   dir.copy(dataDir / "accounts.mdb", "data/accounts.mdb");
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  const auto result = BrimvaleToCSV("data/accounts.mdb");
+  const auto result = convertWithOurReader("data/accounts.mdb");
   std::filesystem::current_path(previous);
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_EQ(readBytes(dir.path() / "data/brimvale.csv"),

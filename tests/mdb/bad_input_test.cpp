@@ -1,11 +1,14 @@
 // Databases that cannot be read: each fails with its exact text, and nothing is written or lost.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "brimvale/brimvale.h"
 #include "tests/mdb/bad_inputs.h"
 #include "tests/mdb/database_edit.h"
+#include "tests/mdb/our_reader_run.h"
 
 using namespace brimvale;
 using namespace testing_support;
@@ -19,7 +22,7 @@ class BadDatabase : public ::testing::TestWithParam<BadInput> {};
 TEST_P(BadDatabase, FailsWithItsMessageAndWritesNothing) {
   const ScratchDir dir;
   const auto database = GetParam().make(dir);
-  const auto result = BrimvaleToCSV(database.string());
+  const auto result = convertWithOurReader(database);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, GetParam().message);
   EXPECT_FALSE(std::filesystem::exists(database.parent_path() / "brimvale.csv"));
@@ -30,7 +33,7 @@ TEST_P(BadDatabase, LeavesAnEarlierOutputUntouched) {
   const auto database = GetParam().make(dir);
   const auto output = database.parent_path() / "brimvale.csv";
   writeBytes(output, "an earlier export\n");
-  const auto result = BrimvaleToCSV(database.string());
+  const auto result = convertWithOurReader(database);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, GetParam().message);
   EXPECT_EQ(readBytes(output), "an earlier export\n");
@@ -59,12 +62,14 @@ void setCatalogType(std::string& bytes, int type) {
 INSTANTIATE_TEST_SUITE_P(
     Reader, BadDatabase,
     ::testing::Values(
+#ifndef _WIN32
         BadInput{"NamedPipe",
                  [](const ScratchDir& dir) {
                    ::mkfifo((dir.path() / "pipe.mdb").c_str(), 0600);
                    return dir.path() / "pipe.mdb";
                  },
                  "failed to open database file.\n\nIt is a named pipe, not a file."},
+#endif
         BadInput{"EncryptedWithAPassword",
                  [](const ScratchDir& dir) {
                    return edited(dir, "accounts.accdb", [](std::string& bytes) {
@@ -102,13 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LinkedTable, WithoutItsBackEndFailsNamingBothPlaces) {
   const ScratchDir dir;
   const auto front = dir.copy(dataDir / "linked_front.mdb", "linked_front.mdb");
-  const auto result = BrimvaleToCSV(front.string());
+  const auto result = convertWithOurReader(front);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message,
             "failed to open Accounts table: Accounts is linked to the table Accounts of "
-            "C:\\Brimvale\\Data\\linked_back.mdb, which cannot be opened (No such file or "
-            "directory), nor can " +
-                (dir.path() / "linked_back.mdb").string() + " (No such file or directory)");
+            "C:\\Brimvale\\Data\\linked_back.mdb, which cannot be opened (" +
+                noSuchFolder() + "), nor can " + utf8(dir.path() / "linked_back.mdb") + " (" +
+                noSuchFile() + ")");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
 }
 
@@ -118,13 +123,12 @@ TEST(LinkedTable, ADamagedBackEndSaysWhichFile) {
   const ScratchDir dir;
   const auto front = dir.copy(dataDir / "linked_front.mdb", "linked_front.mdb");
   dir.copy(dataDir / "not_a_database.mdb", "linked_back.mdb");
-  const auto result = BrimvaleToCSV(front.string());
+  const auto result = convertWithOurReader(front);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message,
             "failed to open Accounts table: Accounts is linked to the table Accounts of "
-            "C:\\Brimvale\\Data\\linked_back.mdb, which cannot be opened (No such file or "
-            "directory), nor can " +
-                (dir.path() / "linked_back.mdb").string() +
+            "C:\\Brimvale\\Data\\linked_back.mdb, which cannot be opened (" +
+                noSuchFolder() + "), nor can " + utf8(dir.path() / "linked_back.mdb") +
                 " (This file is not an Access database.)");
 }
 
@@ -132,22 +136,23 @@ TEST(OutputFile, ThatIsADirectoryIsNotCreated) {
   const ScratchDir dir;
   const auto database = dir.copy(dataDir / "accounts.mdb", "accounts.mdb");
   std::filesystem::create_directory(dir.path() / "brimvale.csv");
-  const auto result = BrimvaleToCSV(database.string());
+  const auto result = convertWithOurReader(database);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, "failed to create CSV file: open " +
-                                        (dir.path() / "brimvale.csv").string() +
-                                        ": is a directory");
+                                        utf8(dir.path() / "brimvale.csv") + ": is a directory");
 }
 
+#ifndef _WIN32
 TEST(OutputFile, OnAFullDiskFails) {
   const ScratchDir dir;
   const auto database = dir.copy(dataDir / "accounts.mdb", "accounts.mdb");
   std::filesystem::create_symlink("/dev/full", dir.path() / "brimvale.csv");
-  const auto result = BrimvaleToCSV(database.string());
+  const auto result = convertWithOurReader(database);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, "failed to write CSV header: write " +
                                         (dir.path() / "brimvale.csv").string() +
                                         ": No space left on device");
 }
+#endif
 
 }  // namespace

@@ -8,7 +8,30 @@
 
 #include "tests/support/scratch_dir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "brimvale/win32/error_text.h"
+#endif
+
 namespace testing_support {
+
+// The host's texts for a file or a folder that is not there.
+#ifdef _WIN32
+inline std::string noSuchFile() {
+  return brimvale::fileErrorText(ERROR_FILE_NOT_FOUND);
+}
+inline std::string noSuchFolder() {
+  return brimvale::fileErrorText(ERROR_PATH_NOT_FOUND);
+}
+#else
+inline std::string noSuchFile() {
+  return "No such file or directory";
+}
+inline std::string noSuchFolder() {
+  return "No such file or directory";
+}
+#endif
 
 struct BadInput {
   std::string name;
@@ -22,13 +45,17 @@ inline std::vector<BadInput> badInputs(const std::filesystem::path& dataDir) {
       "failed to open database file.\n\nThis file is not an Access database.";
   return {
       {"MissingFile", [](const ScratchDir& dir) { return dir.path() / "missing.mdb"; },
-       "failed to open database file.\n\nNo such file or directory"},
+       "failed to open database file.\n\n" + noSuchFile()},
       {"DirectoryAsDatabase",
        [](const ScratchDir& dir) {
          std::filesystem::create_directory(dir.path() / "folder.mdb");
          return dir.path() / "folder.mdb";
        },
+#ifdef _WIN32
+       "failed to open database file.\n\nIt is a folder, not a file."},
+#else
        "failed to open database file.\n\nIs a directory"},
+#endif
       {"EmptyFile",
        [](const ScratchDir& dir) {
          writeBytes(dir.path() / "empty.accdb", "");

@@ -4,6 +4,7 @@
 
 #include "brimvale/brimvale.h"
 #include "tests/mdb/database_edit.h"
+#include "tests/mdb/our_reader_run.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace brimvale;
@@ -45,7 +46,7 @@ TEST_P(DamagedAccounts, FailsClearlyOrReadsEveryRecord) {
   std::string bytes = readBytes(dataDir / "accounts.mdb");
   GetParam().apply(bytes);
   writeBytes(dir.path() / "accounts.mdb", bytes);
-  const auto result = BrimvaleToCSV((dir.path() / "accounts.mdb").string());
+  const auto result = convertWithOurReader(dir.path() / "accounts.mdb");
   if (GetParam().message.empty()) {
     ASSERT_TRUE(result) << result.error().message;
     EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"),
