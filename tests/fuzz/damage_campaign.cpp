@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "brimvale/core/database_file.h"
+#include "brimvale/mdb/bytes.h"
 #include "brimvale/mdb/data_page.h"
 #include "brimvale/mdb/database.h"
 #include "tests/fuzz/csv_dialect.h"
@@ -41,8 +42,8 @@ using testing_support::readBytes;
 using testing_support::writeBytes;
 
 enum class Outcome { exact, error, values, crash, hang, otherCount, valuesUnhit, malformed };
-constexpr const char* outcomeNames[] = {"exact",       "error",         "values (hit data)",
-                                        "crash",       "hang",          "other record count",
+constexpr const char* outcomeNames[] = {"exact",        "error",        "values (hit data)",
+                                        "crash",        "hang",         "other record count",
                                         "other values", "malformed csv"};
 constexpr int outcomeCount = 8;
 
@@ -51,7 +52,8 @@ bool mustNever(Outcome outcome) {
 }
 
 // The byte ranges of record data in the undamaged file: the rows of the Accounts table's data
-// pages and of every long value page.
+// pages and of every long value page, and the names of its columns (a changed name is a
+// renamed column, which nothing can tell from one the user renamed).
 std::vector<std::pair<std::size_t, std::size_t>> recordData(const std::string& bytes) {
   using namespace brimvale::mdb;
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
@@ -65,6 +67,20 @@ std::vector<std::pair<std::size_t, std::size_t>> recordData(const std::string& b
     if (entry.name == "Accounts") accounts = entry.definitionPage;
   }
   const Format& format = (*database)->format();
+  if (accounts != 0 && (std::size_t{accounts} + 1) * format.pageSize <= bytes.size()) {
+    const Bytes definition = data.subspan(accounts * format.pageSize, format.pageSize);
+    const std::size_t columns = le16(definition, format.tableColumns);
+    std::size_t at = format.tableRealIndexStart +
+                     le32(definition, format.tableRealIndexes) * format.realIndexEntry +
+                     columns * format.columnEntry;
+    const std::size_t namesStart = at;
+    for (std::size_t c = 0; c < columns && at + format.columnNameLength <= definition.size(); ++c) {
+      at += format.columnNameLength +
+            (format.columnNameLength == 1 ? definition[at] : le16(definition, at));
+    }
+    const std::size_t base = std::size_t{accounts} * format.pageSize;
+    ranges.emplace_back(base + namesStart, base + std::min(at, definition.size()));
+  }
   for (std::size_t page = 1; (page + 1) * format.pageSize <= bytes.size(); ++page) {
     const Bytes content = data.subspan(page * format.pageSize, format.pageSize);
     const DataPage dataPage(content, format);
@@ -236,7 +252,7 @@ int main(int argc, char** argv) {
       outcome = Outcome::crash;
     } else if (run.status != 0) {
       outcome = run.status == 1 && !readBytes(dir / "stderr.txt").empty() ? Outcome::error
-                                                                           : Outcome::crash;
+                                                                          : Outcome::crash;
     } else if (output == expected) {
       outcome = Outcome::exact;
     } else {
@@ -254,8 +270,7 @@ int main(int argc, char** argv) {
     ++table[kind][static_cast<int>(outcome)];
     if (mustNever(outcome)) {
       ++failures;
-      std::cerr << dir << ": " << outcomeNames[static_cast<int>(outcome)] << " (" << kind
-                << ")\n";
+      std::cerr << dir << ": " << outcomeNames[static_cast<int>(outcome)] << " (" << kind << ")\n";
     } else {
       fs::remove_all(dir);
     }
