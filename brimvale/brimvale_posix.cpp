@@ -22,6 +22,22 @@ void silenceStandardStreams() {
   ::close(null);
 }
 
+// The output grows aside, where the waiting parent does not look: each write tells it that the
+// child is still moving.
+class ProgressReportingFile final : public OutputFile {
+ public:
+  explicit ProgressReportingFile(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {}
+
+  std::expected<std::size_t, std::string> write(std::string_view bytes) override {
+    reportContainedProgress();
+    return file_->write(bytes);
+  }
+  std::expected<void, std::string> commit() override { return file_->commit(); }
+
+ private:
+  std::unique_ptr<OutputFile> file_;
+};
+
 }  // namespace
 
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target) {
@@ -30,22 +46,23 @@ Result<Exported> exportAccounts(const std::string& databasePath, const OutputTar
                                      ? std::string("standard output")
                                      : outputPathFor(databasePath);
   const bool toStandardOutput = target.kind == OutputTarget::Kind::standardOutput;
-  const auto records = runContained(
-      [&]() -> Result<std::size_t> {
-        // Standard output is taken before the streams are silenced.
-        auto standard = toStandardOutput ? posix::standardOutput() : nullptr;
-        silenceStandardStreams();
-        ConversionPlatform platform{.openAccounts = openMdbAccounts,
-                                    .createFile = posix::createOutputFile,
-                                    .outputPath = [&](std::string_view) { return outputPath; }};
-        if (toStandardOutput) {
-          platform.createFile = [&](const std::string&) { return std::move(standard); };
-        }
-        const auto exported = convertAccounts(databasePath, platform);
-        if (!exported) return std::unexpected(exported.error());
-        return exported->records;
-      },
-      {.watchedFile = toStandardOutput ? std::string() : outputPath});
+  const auto records = runContained([&]() -> Result<std::size_t> {
+    // Standard output is taken before the streams are silenced.
+    auto standard = toStandardOutput ? posix::standardOutput() : nullptr;
+    silenceStandardStreams();
+    ConversionPlatform platform{.openAccounts = openMdbAccounts,
+                                .createFile = [&](const std::string& path)
+                                    -> std::expected<std::unique_ptr<OutputFile>, std::string> {
+                                  auto file = toStandardOutput ? std::move(standard)
+                                                               : posix::createOutputFile(path);
+                                  if (!file) return file;
+                                  return std::make_unique<ProgressReportingFile>(std::move(*file));
+                                },
+                                .outputPath = [&](std::string_view) { return outputPath; }};
+    const auto exported = convertAccounts(databasePath, platform);
+    if (!exported) return std::unexpected(exported.error());
+    return exported->records;
+  });
   if (!records) return std::unexpected(records.error());
   return Exported{.records = *records, .outputPath = outputPath};
 }
