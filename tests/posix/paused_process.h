@@ -76,9 +76,9 @@ class PausedProcess {
     EXPECT_EQ(::write(toChild_, "c", 1), 1);
   }
 
-  // Waits for its end and gives its wait status; everything it said is in said().
+  // Waits for its end and gives its wait status; everything it said is in said(). Its input
+  // stays open: only release() lets it go on past its pause.
   int wait() {
-    closeInput();
     while (readSome()) {
     }
     int status = 0;
