@@ -4,6 +4,8 @@
 // the conversion runs in a child process with those streams silenced: the caller (the window
 // or the command line) waits for it as before and learns what happened as one error.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "brimvale/brimvale.h"
@@ -38,6 +40,15 @@ class ProgressReportingFile final : public OutputFile {
   std::unique_ptr<OutputFile> file_;
 };
 
+// The child outlives a parent that was killed only to be killed in turn; let that be by a
+// signal that it can act on, so that it removes the file it was writing aside. Not where the
+// process ignores SIGTERM: then the child would go on reading on its own.
+void endWithTheParentBySigterm() {
+  struct sigaction action {};
+  if (::sigaction(SIGTERM, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
+
 }  // namespace
 
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target) {
@@ -47,6 +58,7 @@ Result<Exported> exportAccounts(const std::string& databasePath, const OutputTar
                                      : outputPathFor(databasePath);
   const bool toStandardOutput = target.kind == OutputTarget::Kind::standardOutput;
   const auto records = runContained([&]() -> Result<std::size_t> {
+    endWithTheParentBySigterm();
     // Standard output is taken before the streams are silenced.
     auto standard = toStandardOutput ? posix::standardOutput() : nullptr;
     silenceStandardStreams();
