@@ -54,7 +54,8 @@ class ReplacingFile final : public OutputFile {
     const mode_t mode = replaced ? (replaced->mode & 0777) : 0666;
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string aside = asideFileName(name_, uniqueBits());
-      // Armed before the file exists, so that a signal never finds it unknown.
+      // Armed before the file exists, so that a signal never finds it unknown. Only a name
+      // too long or too many runs at once leave it unarmed, and the run goes on without.
       removal_.arm(directory_.get(), aside);
       const int fd = ::openat(directory_.get(), aside.c_str(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
@@ -83,6 +84,7 @@ class ReplacingFile final : public OutputFile {
   }
 
   std::expected<void, std::string> commit() override {
+    if (!file_) return fail("write", EBADF);
     if (::fsync(file_->get()) != 0) return fail("write", errno);
     file_.reset();
     if (::renameat(directory_.get(), aside_.c_str(), directory_.get(), name_.c_str()) != 0) {
