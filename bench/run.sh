@@ -1,28 +1,33 @@
 #!/bin/bash
-# Benchmark: access2csv-cli against mdb-export on the 200,000-account databases, alternating the
-# two RUNS times per database. Prints the median wall time of each, their ratio, and peak
-# resident memory (from /usr/bin/time -v), with the memory of a run on an empty table beside it.
-# Checks every output of ours against the known size and SHA-256.
+# Benchmark on the 200,000-account databases: access2csv-cli against libmdb's bare row walk
+# (bench/libmdb_walk.c: every row fetched, no value read) and against mdb-export, the three run
+# in turn RUNS times per database. Prints the median CPU time (user + system) and wall time of
+# each, the ratios, and peak resident memory (from /usr/bin/time -v) beside that of a run on an
+# empty table. Checks every output of ours against the known size and SHA-256.
 #
-#   bench/run.sh            BENCH_DIR (default ../shared/bench), BUILD_DIR (default build), RUNS (5)
+#   bench/run.sh            BENCH_DIR (default ../shared/bench), BUILD_DIR (default build), RUNS (7)
+# Needs mdbtools, mdbtools-dev and pkg-config (for the walk), and /usr/bin/time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 bench_dir=${BENCH_DIR:-$root/../shared/bench}
 build=${BUILD_DIR:-build}
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 expected_size=55303856
 expected_sha=a53c39ed7136402e8a77b5c42703c2c86a32aec4c70b94fecc861df28d28ee70
 
-for tool in mdb-export /usr/bin/time sha256sum; do
-  command -v "$tool" > /dev/null || { echo "bench: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
+for tool in mdb-export pkg-config cc /usr/bin/time sha256sum; do
+  command -v "$tool" > /dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
 done
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build "$build" --target access2csv-cli -j2 > /dev/null
+pkg-config --exists libmdb || { echo "bench: libmdb is missing (mdbtools-dev)" >&2; exit 1; }
+cmake --preset native > /dev/null
+cmake --build --preset native --target access2csv-cli -j2 > /dev/null
 cli=$root/$build/cli/access2csv-cli
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck disable=SC2046
+cc -O2 -o "$work/libmdb_walk" bench/libmdb_walk.c $(pkg-config --cflags --libs libmdb)
 
 # Runs a command under /usr/bin/time -v; sets $wall and $cpu (user + system, seconds) and $rss (KB).
 measure() {
@@ -52,10 +57,10 @@ for database in accounts_200k.mdb accounts_200k.accdb; do
   dir="$work/${database//./_}"
   mkdir "$dir"
   ln -s "$source" "$dir/$database"
-  ours_t=(); ours_c=(); ours_m=(); theirs_t=(); theirs_c=(); theirs_m=(); check="ok"
+  ours_t=(); ours_c=(); ours_m=(); walk_c=(); walk_t=(); export_c=(); export_t=(); check="ok"
   for ((i = 1; i <= runs; i++)); do
     rm -f "$dir/brimvale.csv"
-    measure "$cli" "$dir/$database"
+    measure "$cli" --quiet "$dir/$database"
     ours_t+=("$wall"); ours_c+=("$cpu"); ours_m+=("$rss")
     size=$(stat -c %s "$dir/brimvale.csv")
     sha=$(sha256sum "$dir/brimvale.csv" | cut -d' ' -f1)
@@ -64,24 +69,24 @@ for database in accounts_200k.mdb accounts_200k.accdb; do
       check="WRONG"
       status=1
     fi
-    rm -f "$dir/brimvale.csv"
+    measure "$work/libmdb_walk" "$dir/$database" Accounts
+    walk_t+=("$wall"); walk_c+=("$cpu")
     measure mdb-export "$dir/$database" Accounts
-    theirs_t+=("$wall"); theirs_c+=("$cpu"); theirs_m+=("$rss")
+    export_t+=("$wall"); export_c+=("$cpu")
   done
-  ours=$(median "${ours_t[@]}")
-  theirs=$(median "${theirs_t[@]}")
-  ours_cpu=$(median "${ours_c[@]}")
-  theirs_cpu=$(median "${theirs_c[@]}")
+  ours=$(median "${ours_c[@]}")
+  walk=$(median "${walk_c[@]}")
+  export=$(median "${export_c[@]}")
   ours_rss=$(largest "${ours_m[@]}")
-  theirs_rss=$(largest "${theirs_m[@]}")
-  echo "$database ($runs runs each, alternating; our output against $expected_size bytes and its SHA-256: $check)"
-  echo "  access2csv-cli  median ${ours} s (CPU ${ours_cpu} s)   peak RSS ${ours_rss} KB   (times: ${ours_t[*]})"
-  echo "  mdb-export      median ${theirs} s (CPU ${theirs_cpu} s)   peak RSS ${theirs_rss} KB   (times: ${theirs_t[*]})"
-  awk -v o="$ours" -v t="$theirs" -v oc="$ours_cpu" -v tc="$theirs_cpu" -v r="$ours_rss" -v e="$empty_rss" 'BEGIN {
-    ratio = o / t
-    printf "  ratio %.3f (target <= 0.3): %s;  CPU-time ratio %.3f\n", ratio, ratio <= 0.3 ? "met" : "MISSED", oc / tc
-    printf "  peak RSS %.1f MB (target <= 16 MB): %s\n", r / 1024, r <= 16384 ? "met" : "MISSED"
-    printf "  over the empty table %+d KB (target <= 2048 KB): %s\n", r - e, r - e <= 2048 ? "met" : "MISSED"
+  echo "$database ($runs runs each, in turn; our output against $expected_size bytes and its SHA-256: $check)"
+  echo "  access2csv-cli  CPU median ${ours} s   wall median $(median "${ours_t[@]}") s   peak RSS ${ours_rss} KB"
+  echo "  libmdb walk     CPU median ${walk} s   wall median $(median "${walk_t[@]}") s"
+  echo "  mdb-export      CPU median ${export} s   wall median $(median "${export_t[@]}") s"
+  awk -v o="$ours" -v w="$walk" -v x="$export" -v r="$ours_rss" -v e="$empty_rss" 'BEGIN {
+    printf "  CPU against the walk %.2fx (target <= 1.0): %s\n", o / w, o / w <= 1.0 ? "met" : "MISSED"
+    printf "  CPU against mdb-export %.3fx (target <= 0.12): %s\n", o / x, o / x <= 0.12 ? "met" : "MISSED"
+    printf "  peak RSS %.1f MB (target <= 8 MB): %s\n", r / 1024, r <= 8192 ? "met" : "MISSED"
+    printf "  over the empty table %+d KB (target <= 1024 KB): %s\n", r - e, r - e <= 1024 ? "met" : "MISSED"
   }'
   echo
 done

@@ -60,6 +60,10 @@ Result<Exported> convertAccounts(const std::string& databasePath,
   if (auto rest = csv.flush(); !rest) {
     return std::unexpected(wrapError("failed to write CSV data", rest.error()));
   }
+  // Only a complete file may take the place of an earlier export.
+  if (auto done = (*file)->commit(); !done) {
+    return std::unexpected(wrapError("failed to write CSV data", done.error()));
+  }
   return Exported{
       .records = records, .outputPath = outputPath, .columnsFound = cells.columnsFound()};
 }

@@ -23,7 +23,8 @@ inline constexpr std::string_view csvHeader[] = {
 
 inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
-// Opens the output file at a path: "open <path>: <system text>" when it cannot.
+// Opens the output file at a path: "open <path>: <system text>" when it cannot. A file that may
+// hold an earlier export is written aside and replaces it only when committed.
 using OutputFileCreator =
     std::function<std::expected<std::unique_ptr<OutputFile>, std::string>(const std::string&)>;
 

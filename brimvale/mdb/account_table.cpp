@@ -78,6 +78,16 @@ class MdbAccountTable final : public AccountTable {
       return fail(damaged(std::to_string(read) + " records were found where the table holds " +
                           std::to_string(expected)));
     }
+    // An empty table owns no data page. One that names it means another table's definition
+    // stands in the place of its own, and its records are somewhere else.
+    if (read == 0) {
+      const auto owned = cursor_.firstOwnedPage();
+      if (!owned) return fail(damaged(owned.error()));
+      if (*owned) {
+        return fail(damaged("the table's definition lists no records, but page " +
+                            std::to_string(**owned) + " holds some of them"));
+      }
+    }
     return true;
   }
 

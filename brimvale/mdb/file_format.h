@@ -23,6 +23,7 @@ struct Format {
 
   std::size_t tableRowCount = 0;  // table definition
   std::size_t tableType = 0;
+  std::size_t tableMaxColumns = 0;
   std::size_t tableVarColumns = 0;
   std::size_t tableColumns = 0;
   std::size_t tableRealIndexes = 0;

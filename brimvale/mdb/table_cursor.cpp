@@ -65,6 +65,19 @@ std::expected<Bytes, std::string> TableCursor::follow(Bytes pointer) {
   return std::unexpected("a moved record is reached through too many pointers");
 }
 
+std::expected<std::optional<std::uint32_t>, std::string> TableCursor::firstOwnedPage() {
+  PageStream scan(pages_);
+  for (std::uint32_t number = 1; number < pages_.count(); ++number) {
+    const auto bytes = scan.page(number);
+    if (!bytes) return std::unexpected(bytes.error());
+    const DataPage data(*bytes, pages_.format());
+    if (data.isDataPage() && !data.isLongValuePage() && data.owner() == table_.page) {
+      return number;
+    }
+  }
+  return std::nullopt;
+}
+
 std::expected<bool, std::string> TableCursor::next() {
   for (;;) {
     if (nextRow_ >= rowsOnPage_) {

@@ -30,6 +30,10 @@ class TableCursor {
   // Records delivered so far.
   std::size_t delivered() const { return delivered_; }
 
+  // The first data page of the file that names this table as its owner, or nullopt: a table
+  // that holds no records has none, so finding one means its definition is not its own.
+  std::expected<std::optional<std::uint32_t>, std::string> firstOwnedPage();
+
  private:
   // The next page of the table after page_, or nullopt after the last.
   std::expected<std::optional<std::uint32_t>, std::string> nextPage();

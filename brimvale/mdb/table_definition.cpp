@@ -1,6 +1,7 @@
 #include "brimvale/mdb/table_definition.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "brimvale/mdb/text.h"
 
@@ -14,6 +15,76 @@ constexpr std::size_t mostColumns = 256;
 
 std::unexpected<std::string> untrusted(std::uint32_t page, const std::string& why) {
   return std::unexpected("the table definition on page " + std::to_string(page) + " " + why);
+}
+
+// The types that Access writes, up to the extended date and time of Access 2019.
+bool knownType(std::uint8_t type) {
+  return (type >= 0x01 && type <= 0x0C) || (type >= 0x0F && type <= 0x14);
+}
+
+// The bytes that a column of fixed length takes in a row, by its type; 0 where the type does
+// not say (Yes/No, which lives in the null mask, and binary).
+std::size_t fixedWidth(std::uint8_t type) {
+  switch (type) {
+    case column_type::byte:
+      return 1;
+    case column_type::integer:
+      return 2;
+    case column_type::longInteger:
+    case column_type::single:
+    case 0x12:  // the key of a complex column
+      return 4;
+    case column_type::money:
+    case column_type::doublePrecision:
+    case column_type::dateTime:
+    case column_type::largeNumber:
+      return 8;
+    case column_type::guid:
+      return 16;
+    case column_type::numeric:
+      return 17;
+    default:
+      return 0;
+  }
+}
+
+// Columns whose own description cannot be right: a type no Access writes, a width that is not
+// its type's, two columns on the same bit of the null mask, on the same slot of the table of
+// variable columns, or on the same bytes of a row.
+std::optional<std::string> inconsistentColumn(const TableDefinition& table,
+                                              std::size_t mostColumns) {
+  const std::vector<Column>& columns = table.columns;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const Column& a = columns[i];
+    const std::string which = "column " + std::to_string(i + 1) + " (" + a.name + ")";
+    if (!knownType(a.type)) {
+      return which + " has a type (" + std::to_string(a.type) + ") that Access does not write";
+    }
+    // A row has a bit for each column there ever was, and a slot for each variable one.
+    if (a.number >= mostColumns) return which + " has a number beyond the table's columns";
+    if (!a.fixed && a.varIndex >= table.varColumns) {
+      return which + " has a place beyond the table's variable columns";
+    }
+    const std::size_t width = fixedWidth(a.type);
+    if (a.fixed && width != 0 && a.length != width) {
+      return which + " is " + std::to_string(a.length) + " bytes wide, not " +
+             std::to_string(width);
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      const Column& b = columns[j];
+      if (a.number == b.number) return which + " has the same number as another";
+      if (!a.fixed && !b.fixed && a.varIndex == b.varIndex) {
+        return which + " has the same place as another";
+      }
+      const bool takeRoom = a.fixed && b.fixed && a.type != column_type::boolean &&
+                            b.type != column_type::boolean && a.length != 0 && b.length != 0;
+      if (takeRoom && a.fixedOffset < b.fixedOffset + b.length &&
+          b.fixedOffset < a.fixedOffset + a.length) {
+        return which + " lies on the bytes of another";
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -98,6 +169,10 @@ std::expected<TableDefinition, std::string> readTableDefinition(PageStream& page
     } else {
       unicodeTextToUtf8(name, column.name);
     }
+  }
+  const std::size_t mostColumnsEver = le16(definition, format.tableMaxColumns);
+  if (const auto why = inconsistentColumn(table, mostColumnsEver)) {
+    return untrusted(page, "is wrong: " + *why);
   }
   return table;
 }

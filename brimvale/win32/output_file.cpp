@@ -1,36 +1,26 @@
 // The output file on Windows.
+#include "brimvale/win32/output_file.h"
+
 #include <windows.h>
 
-#include <algorithm>
 #include <utility>
 
 #include "brimvale/win32/error_text.h"
-#include "brimvale/win32/output_file.h"
+#include "brimvale/win32/handle_writes.h"
 #include "brimvale/win32/owners.h"
+#include "brimvale/win32/replacing_file.h"
 #include "brimvale/win32/wide.h"
 
 namespace brimvale::win32 {
 namespace {
 
-class Win32File final : public OutputFile {
+class StraightFile final : public OutputFile {
  public:
-  Win32File(UniqueHandle handle, std::string path)
+  StraightFile(UniqueHandle handle, std::string path)
       : handle_(std::move(handle)), path_(std::move(path)) {}
 
-  // WriteFile takes at most a DWORD per call; a call that takes nothing ends in a short write.
   std::expected<std::size_t, std::string> write(std::string_view bytes) override {
-    constexpr std::size_t largestPiece = 1u << 30;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const auto piece = static_cast<DWORD>(std::min(bytes.size() - done, largestPiece));
-      DWORD written = 0;
-      if (!WriteFile(handle_.get(), bytes.data() + done, piece, &written, nullptr)) {
-        return std::unexpected("write " + path_ + ": " + fileErrorText(GetLastError()));
-      }
-      if (written == 0) break;
-      done += written;
-    }
-    return done;
+    return writeAll(handle_.get(), bytes, path_);
   }
 
  private:
@@ -47,6 +37,40 @@ std::unexpected<std::string> openFailure(const std::string& path, DWORD code) {
   return std::unexpected("open " + path + ": " + fileErrorText(code));
 }
 
+// Opened for reading and writing, shared with other readers and writers, created if missing:
+// the open that every output file must pass, whether it is then written in place or not.
+UniqueHandle openShared(const std::wstring& path, DWORD disposition) {
+  return UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+std::unexpected<std::string> refusal(const std::string& path, const std::wstring& wide,
+                                     DWORD code) {
+  if (isDirectory(wide)) return std::unexpected("open " + path + ": is a directory");
+  return openFailure(path, code);
+}
+
+// Opened rather than created always, then cut, so that an existing hidden file is reused like
+// any other.
+std::expected<std::unique_ptr<OutputFile>, std::string> openInPlace(const std::string& path,
+                                                                    const std::wstring& wide) {
+  UniqueHandle handle = openShared(wide, OPEN_ALWAYS);
+  if (!handle.valid()) return refusal(path, wide, GetLastError());
+  if (GetFileType(handle.get()) == FILE_TYPE_DISK && !SetEndOfFile(handle.get())) {
+    return openFailure(path, GetLastError());
+  }
+  return std::make_unique<StraightFile>(std::move(handle), path);
+}
+
+std::expected<std::unique_ptr<OutputFile>, std::string> replaceAt(const std::string& path,
+                                                                  const std::wstring& wide,
+                                                                  DWORD attributes) {
+  // A path that ends in a folder names no file to write aside of; the open says what it is.
+  if (folderPrefixOf(wide).size() == wide.size()) return openInPlace(path, wide);
+  return createReplacingFile(path, wide, attributes);
+}
+
 }  // namespace
 
 std::expected<std::unique_ptr<OutputFile>, std::string> standardOutput() {
@@ -57,7 +81,7 @@ std::expected<std::unique_ptr<OutputFile>, std::string> standardOutput() {
                        DUPLICATE_SAME_ACCESS)) {
     return openFailure("standard output", GetLastError());
   }
-  return std::make_unique<Win32File>(UniqueHandle(duplicate), "standard output");
+  return std::make_unique<StraightFile>(UniqueHandle(duplicate), "standard output");
 }
 
 std::expected<std::unique_ptr<OutputFile>, std::string> createOutputFile(const std::string& path) {
@@ -65,21 +89,23 @@ std::expected<std::unique_ptr<OutputFile>, std::string> createOutputFile(const s
   // A zero unit would end the name early and open another file.
   if (wide.find(L'\0') != std::wstring::npos) return openFailure(path, ERROR_INVALID_NAME);
 
-  // Opened rather than created always, then cut, so that an existing hidden file is reused
-  // like any other; others may keep reading and writing it meanwhile.
-  UniqueHandle handle(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle.valid()) {
+  // An existing file is opened as for a write in place, but not cut: the same rights, the same
+  // sharing with other programs, the same texts when refused.
+  UniqueHandle existing = openShared(wide, OPEN_EXISTING);
+  if (!existing.valid()) {
     const DWORD code = GetLastError();
-    if (isDirectory(wide)) return std::unexpected("open " + path + ": is a directory");
-    return openFailure(path, code);
+    if (code != ERROR_FILE_NOT_FOUND) return refusal(path, wide, code);
+    return replaceAt(path, wide, FILE_ATTRIBUTE_NORMAL);
   }
-  // Only a disk file has a length to cut; a device such as NUL takes the output as it is.
-  if (GetFileType(handle.get()) == FILE_TYPE_DISK && !SetEndOfFile(handle.get())) {
-    return openFailure(path, GetLastError());
+  // A device such as NUL holds no earlier export to keep: it takes the output as it comes.
+  if (GetFileType(existing.get()) != FILE_TYPE_DISK) {
+    return std::make_unique<StraightFile>(std::move(existing), path);
   }
-  return std::make_unique<Win32File>(std::move(handle), path);
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool hidden = GetFileInformationByHandle(existing.get(), &information) &&
+                      (information.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  existing.reset();
+  return replaceAt(path, wide, hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace brimvale::win32

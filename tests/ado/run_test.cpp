@@ -2,11 +2,15 @@
 // BrimvaleToCSV (and the command line) against wine's own COM, which has no Access provider.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 // All of COM and OLE Automation comes with it.
 #include <windows.h>
 
 #include "brimvale/ado/account_table.h"
 #include "brimvale/brimvale.h"
+#include "brimvale/win32/error_text.h"
 #include "brimvale/win32/output_file.h"
 #include "tests/ado/fake_ado.h"
 #include "tests/support/scratch_dir.h"
@@ -25,6 +29,21 @@ const std::string cannotOpen =
 Column column(std::u16string_view name, std::vector<Member> cells) {
   return Column{named(name), std::move(cells)};
 }
+
+std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(utf8(entry.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::string earlierExport =
+    "\xEF\xBB\xBF"
+    "ACCOUNT,BALANCE,BONUS,GROUP,FIRST NAME,LAST NAME,EXPIRE DATE,POINTS,PHONE,COMMENTS,"
+    "BIRTHDAY,EMAIL,ID NUMBER,SEX,ADDRESS,CENTER NAME\n"
+    "earlier,,,,,,,,,,,,,,,\n";
 
 TEST(WindowsRun, WritesTheWorkedExampleBesideTheDatabase) {
   FakeAdo ado({
@@ -60,6 +79,33 @@ TEST(WindowsRun, WritesTheWorkedExampleBesideTheDatabase) {
             "user042,15.5,,Member,Pat,Doe,,120,(555) 0100,\"says \"\"hi\"\"\",,,,M,"
             "\"12 Main St,Springfield\",\n"
             "\" guest\",0,,,,,,0,,\"line1\r\nline2\",,,,,,\n");
+  EXPECT_TRUE(ado.allReleased());
+}
+
+// The recordset fails after six records of 1.5 KB, several buffers of which reached the disk.
+TEST(WindowsRun, ARecordsetFailingAmidTheRecordsLeavesTheEarlierExportAndNothingElse) {
+  const std::u16string name(1500, u'n');
+  FakeAdo ado({column(u"Username", std::vector<Member>(10, replyText(name)))});
+  ado.recordset.define(
+      "MoveNext",
+      [&](const std::vector<VARIANT>& arguments, VARIANT* reply, EXCEPINFO* exception) -> HRESULT {
+        if (ado.row == 5) return raise(u"lost")(arguments, reply, exception);
+        ++ado.row;
+        return S_OK;
+      });
+  ScratchDir dir;
+  writeBytes(dir.path() / "brimvale.csv", earlierExport);
+  ConversionPlatform platform;
+  platform.openAccounts = [&](const std::string& path) {
+    return openAdoAccountTable(path, ado.factory());
+  };
+  platform.createFile = win32::createOutputFile;
+  const auto result = convertAccounts(dir.text("shop.mdb"), platform);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "failed to read Accounts table: MoveNext: " +
+                                        hresultText(DISP_E_EXCEPTION) + " (lost)");
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
   EXPECT_TRUE(ado.allReleased());
 }
 
@@ -164,18 +210,26 @@ Finished runCli(const std::wstring& argument) {
   return finished;
 }
 
+// With or without an earlier export beside the database: nothing is written, nothing is lost.
 TEST(WindowsCommandLine, WithoutAProviderEndsWithTheInstallMessage) {
   if (!runningUnderWine()) GTEST_SKIP() << "expects wine's ADO, which has no Access provider";
-  ScratchDir dir;
-  std::filesystem::copy_file(std::filesystem::path(TEST_DATA_DIR) / "accounts.mdb",
-                             dir.path() / "accounts.mdb");
-  const Finished finished = runCli((dir.path() / "accounts.mdb").wstring());
-  EXPECT_EQ(finished.exitCode, 1u);
-  EXPECT_EQ(finished.errorOutput, cliLines(dir.text("accounts.mdb"), cannotOpen));
-  EXPECT_EQ(finished.output, "");
-  EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir.path()),
-                                               std::filesystem::directory_iterator()),
-            std::vector<std::filesystem::path>{dir.path() / "accounts.mdb"});
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "an earlier export" : "no earlier export");
+    ScratchDir dir;
+    std::filesystem::copy_file(std::filesystem::path(TEST_DATA_DIR) / "accounts.mdb",
+                               dir.path() / "accounts.mdb");
+    if (earlier) writeBytes(dir.path() / "brimvale.csv", earlierExport);
+    const Finished finished = runCli((dir.path() / "accounts.mdb").wstring());
+    EXPECT_EQ(finished.exitCode, 1u);
+    EXPECT_EQ(finished.errorOutput, cliLines(dir.text("accounts.mdb"), cannotOpen));
+    EXPECT_EQ(finished.output, "");
+    if (earlier) {
+      EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);
+      EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"accounts.mdb", "brimvale.csv"}));
+    } else {
+      EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"accounts.mdb"});
+    }
+  }
 }
 
 #endif

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,6 +51,10 @@ void convert(ConversionRun& run, std::vector<Row> rows, int failWriteAt = -1, in
       std::expected<std::size_t, std::string> write(std::string_view bytes) override {
         return inner.write(bytes);
       }
+      std::expected<void, std::string> commit() override {
+        events.push_back("file committed");
+        return inner.commit();
+      }
       MemoryFile inner;
       std::vector<std::string>& events;
     };
@@ -95,6 +100,9 @@ TEST(Conversion, WorkedExampleByteForByte) {
   // The mark goes to the file on its own, then the buffer once at the end.
   EXPECT_EQ(run.fileLog.writes.front(), 3u);
   EXPECT_EQ(run.fileLog.writes.size(), 2u);
+  // Committed once, holding everything.
+  EXPECT_EQ(run.fileLog.commits, 1);
+  EXPECT_EQ(run.fileLog.bytesAtCommit, run.fileLog.bytes.size());
 }
 
 TEST(Conversion, FetchOrderAndFallbacks) {
@@ -172,10 +180,21 @@ TEST(Conversion, TableWithoutNamedColumnsGivesFifteenCommas) {
   EXPECT_EQ(run.result->columnsFound, 0u);
 }
 
-TEST(Conversion, FileIsClosedBeforeTheReaderIsTornDown) {
+TEST(Conversion, FileIsCommittedAndClosedBeforeTheReaderIsTornDown) {
   ConversionRun run;
   convert(run, workedExample);
-  EXPECT_EQ(run.events, (std::vector<std::string>{"file closed", "teardown"}));
+  EXPECT_EQ(run.events, (std::vector<std::string>{"file committed", "file closed", "teardown"}));
+}
+
+TEST(Conversion, AFailedCommitIsAWriteFailure) {
+  ConversionRun run;
+  run.fileLog.commitFailure = "write out.csv: Permission denied";
+  convert(run, workedExample);
+  ASSERT_FALSE(run.result);
+  EXPECT_EQ(run.result.error().message,
+            "failed to write CSV data: write out.csv: Permission denied");
+  EXPECT_EQ(run.fileLog.commits, 1);
+  EXPECT_EQ(run.events, (std::vector<std::string>{"file committed", "file closed", "teardown"}));
 }
 
 std::vector<Row> bigRows(int count) {
@@ -211,6 +230,8 @@ TEST(Conversion, WriteFailures) {
         c.rowsRead)
         << c.name;
     EXPECT_EQ(run.fileLog.bytes.size(), c.bytesKept) << c.name;
+    // Never committed: what was written never takes an earlier export's place.
+    EXPECT_EQ(run.fileLog.commits, 0) << c.name;
     EXPECT_EQ(run.events, (std::vector<std::string>{"file closed", "teardown"})) << c.name;
   }
 }
@@ -220,16 +241,19 @@ TEST(Conversion, ReaderFailuresEndTheLoop) {
   convert(eof, workedExample, -1, /*failEOFAt=*/1);
   ASSERT_FALSE(eof.result);
   EXPECT_EQ(eof.result.error().message, "failed to read Accounts table: EOF read failed");
+  EXPECT_EQ(eof.fileLog.commits, 0);
 
   ConversionRun move;
   convert(move, workedExample, -1, -1, /*failMoveAt=*/0);
   ASSERT_FALSE(move.result);
   EXPECT_EQ(move.result.error().message, "failed to read Accounts table: MoveNext failed");
   EXPECT_EQ(std::count(move.tableLog.calls.begin(), move.tableLog.calls.end(), "isEOF"), 1);
+  EXPECT_EQ(move.fileLog.commits, 0);
 }
 
-// On the real file system: a reader that cannot open leaves an existing file alone, a
-// directory in the way and a missing directory give the open's own text.
+// On the real file system: an earlier export stays byte for byte until a run has succeeded, and
+// a run that fails leaves nothing else behind; a directory in the way and a missing directory
+// give the open's own text.
 class ConversionOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -248,9 +272,30 @@ class ConversionOnDisk : public ::testing::Test {
     return convertAccounts((dir / "shop.mdb").string(), platform);
   }
 
+  AccountTableOpener scripted(std::vector<Row> rows, int failEOFAt = -1, int failMoveAt = -1) {
+    return [this, rows, failEOFAt,
+            failMoveAt](const std::string&) -> Result<std::unique_ptr<AccountTable>> {
+      auto table = std::make_unique<ScriptedTable>(rows, log);
+      table->failEOFAt = failEOFAt;
+      table->failMoveAt = failMoveAt;
+      return table;
+    };
+  }
+
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
   std::filesystem::path dir;
   TableLog log;
 };
+
+const std::string earlierExport = "\xEF\xBB\xBF" + header + "old,,,,,,,,,,,,,,,\n";
 
 TEST_F(ConversionOnDisk, ReaderFailureLeavesAnExistingFileUntouched) {
   std::ofstream(dir / "brimvale.csv") << "old content";
@@ -264,11 +309,85 @@ TEST_F(ConversionOnDisk, ReaderFailureLeavesAnExistingFileUntouched) {
 
 TEST_F(ConversionOnDisk, ReplacesAnExistingFile) {
   std::ofstream(dir / "brimvale.csv") << std::string(5000, 'o');
-  const auto result = convertWith([&](const std::string&) -> Result<std::unique_ptr<AccountTable>> {
-    return std::make_unique<ScriptedTable>(std::vector<Row>{}, log);
-  });
+  const auto result = convertWith(scripted({}));
   ASSERT_TRUE(result);
   EXPECT_EQ(readBytes(dir / "brimvale.csv"), "\xEF\xBB\xBF" + header);
+  EXPECT_EQ(names(), std::vector<std::string>{"brimvale.csv"});
+}
+
+// Records of 1.5 KB, so that several buffers have reached the disk before the reader fails.
+TEST_F(ConversionOnDisk, AReaderFailingAmidTheRecordsLeavesTheEarlierExportAndNothingElse) {
+  const struct {
+    const char* name;
+    int failEOFAt;
+    int failMoveAt;
+    const char* message;
+  } cases[] = {
+      {"end of table unknown", 7, -1, "failed to read Accounts table: EOF read failed"},
+      {"cannot advance", -1, 7, "failed to read Accounts table: MoveNext failed"},
+      {"first record", 0, -1, "failed to read Accounts table: EOF read failed"},
+  };
+  for (const bool earlier : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (earlier ? ", over an earlier export" : ", none before"));
+      if (earlier) writeBytes(dir / "brimvale.csv", earlierExport);
+      const auto result = convertWith(scripted(bigRows(10), c.failEOFAt, c.failMoveAt));
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().message, c.message);
+      if (earlier) {
+        EXPECT_EQ(readBytes(dir / "brimvale.csv"), earlierExport);
+        EXPECT_EQ(names(), std::vector<std::string>{"brimvale.csv"});
+      } else {
+        EXPECT_EQ(names(), std::vector<std::string>{});
+      }
+      std::filesystem::remove(dir / "brimvale.csv");
+    }
+  }
+}
+
+// Two runs into one folder at once: each writes its own file, and the one that finishes last
+// replaces what the other left, whole.
+TEST_F(ConversionOnDisk, TwoRunsAtOnceLeaveOneCompleteExport) {
+  writeBytes(dir / "brimvale.csv", earlierExport);
+  const std::string target = (dir / "brimvale.csv").string();
+  auto first = createHostFile(target);
+  auto second = createHostFile(target);
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(second) << second.error();
+  const std::string a(9000, 'a');
+  const std::string b(7000, 'b');
+  for (int half = 0; half < 2; ++half) {
+    ASSERT_TRUE((*first)->write(std::string_view(a).substr(half * 4500, 4500)));
+    ASSERT_TRUE((*second)->write(std::string_view(b).substr(half * 3500, 3500)));
+  }
+  EXPECT_EQ(readBytes(dir / "brimvale.csv"), earlierExport);
+  ASSERT_TRUE((*second)->commit());
+  EXPECT_EQ(readBytes(dir / "brimvale.csv"), b);
+  ASSERT_TRUE((*first)->commit());
+  first->reset();
+  second->reset();
+  EXPECT_EQ(readBytes(dir / "brimvale.csv"), a);
+  EXPECT_EQ(names(), std::vector<std::string>{"brimvale.csv"});
+}
+
+// What a run writes goes into a file of its own beside the export, whose name says what it is.
+TEST_F(ConversionOnDisk, WritesAsideUntilCommitted) {
+  writeBytes(dir / "brimvale.csv", earlierExport);
+  {
+    auto file = createHostFile((dir / "brimvale.csv").string());
+    ASSERT_TRUE(file) << file.error();
+    ASSERT_TRUE((*file)->write(std::string(6000, 'n')));
+    EXPECT_EQ(readBytes(dir / "brimvale.csv"), earlierExport);
+    const auto present = names();
+    ASSERT_EQ(present.size(), 2u);
+    const std::string& aside = present.front();
+    EXPECT_EQ(aside.size(), std::string(".brimvale.csv.0123456789abcdef.tmp").size()) << aside;
+    EXPECT_TRUE(aside.starts_with(".brimvale.csv.") && aside.ends_with(".tmp")) << aside;
+    EXPECT_EQ(std::filesystem::file_size(dir / aside), 6000u);
+  }
+  // Dropped without a commit.
+  EXPECT_EQ(readBytes(dir / "brimvale.csv"), earlierExport);
+  EXPECT_EQ(names(), std::vector<std::string>{"brimvale.csv"});
 }
 
 TEST_F(ConversionOnDisk, OpenFailuresNameThePath) {
@@ -292,6 +411,22 @@ TEST_F(ConversionOnDisk, OpenFailuresNameThePath) {
       "failed to create CSV file: open " + outputPathFor((dir / "nowhere" / "x").string()) + ": ";
   EXPECT_EQ(missing.error().message.substr(0, prefix.size()), prefix);
   EXPECT_GT(missing.error().message.size(), prefix.size());
+}
+
+TEST(AsideFileName, SaysWhatItIsAndStaysWithinANamesLength) {
+  EXPECT_EQ(asideFileName("brimvale.csv", 0x0123456789abcdefu),
+            ".brimvale.csv.0123456789abcdef.tmp");
+  EXPECT_EQ(asideFileName("x", 0xfu), ".x.000000000000000f.tmp");
+  // A long name keeps its first 200 bytes, cut between characters: "\u00e9" takes two.
+  const std::string accents = [] {
+    std::string text = "a";
+    for (int i = 0; i < 150; ++i) text += "\u00e9";
+    return text;
+  }();
+  const std::string cut = asideFileName(accents, 1);
+  EXPECT_EQ(cut, "." + accents.substr(0, 199) + ".0000000000000001.tmp");
+  EXPECT_LE(cut.size(), 255u);
+  EXPECT_EQ(asideFileName(std::string(300, 'n'), 2).size(), 1 + 200 + 1 + 16 + 4u);
 }
 
 }  // namespace

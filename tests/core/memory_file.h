@@ -1,4 +1,5 @@
-// An output file in memory that can be told to fail or to take fewer bytes than it is given.
+// An output file in memory that can be told to fail, to take fewer bytes than it is given, or to
+// fail its commit.
 #pragma once
 
 #include <string>
@@ -12,6 +13,9 @@ struct MemoryFileLog {
   std::string bytes;                // everything the file took
   std::vector<std::size_t> writes;  // the size of each write call
   bool closed = false;
+  int commits = 0;                // commit calls, the failed one included
+  std::size_t bytesAtCommit = 0;  // what the file held when it was committed
+  std::string commitFailure;      // when set, the commit fails with this text
 };
 
 class MemoryFile final : public brimvale::OutputFile {
@@ -28,6 +32,13 @@ class MemoryFile final : public brimvale::OutputFile {
     const std::size_t taken = call == shortAt_ ? bytes.size() - 1 : bytes.size();
     log_.bytes.append(bytes.substr(0, taken));
     return taken;
+  }
+
+  std::expected<void, std::string> commit() override {
+    ++log_.commits;
+    log_.bytesAtCommit = log_.bytes.size();
+    if (!log_.commitFailure.empty()) return std::unexpected(log_.commitFailure);
+    return {};
   }
 
  private:

@@ -1,9 +1,12 @@
-// The Windows output file on the real (wine) file system: creation and truncation, sharing,
-// and the texts of failures.
+// The Windows output file on the real (wine) file system: a new file, an export replaced only
+// when the new one is complete, sharing with other programs, and the texts of failures.
 #include <gtest/gtest.h>
 
 // All of COM and OLE Automation comes with it.
 #include <windows.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "brimvale/win32/error_text.h"
 #include "brimvale/win32/output_file.h"
@@ -37,6 +40,23 @@ std::string openFailure(const std::string& path, DWORD code) {
   return "open " + path + ": " + fileErrorText(code);
 }
 
+std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(utf8(entry.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The file a run is writing aside, beside brimvale.csv.
+std::filesystem::path asideIn(const std::filesystem::path& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().wstring().starts_with(L".brimvale.csv.")) return entry.path();
+  }
+  return {};
+}
+
 TEST(Win32File, CreatesAFileWithOrdinaryAttributes) {
   ScratchDir dir;
   const std::string path = dir.text("brimvale.csv");
@@ -46,48 +66,107 @@ TEST(Win32File, CreatesAFileWithOrdinaryAttributes) {
     EXPECT_EQ((*file)->write("\xEF\xBB\xBF"
                              "a,b\n"),
               7u);
+    ASSERT_TRUE((*file)->commit());
   }
   EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"),
             "\xEF\xBB\xBF"
             "a,b\n");
   const DWORD attributes = GetFileAttributesW((dir.path() / "brimvale.csv").c_str());
   EXPECT_EQ(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
 }
 
-TEST(Win32File, CutsAnExistingFile) {
+TEST(Win32File, ReplacesAnExistingFileOnlyWhenCommitted) {
   ScratchDir dir;
-  writeBytes(dir.path() / "brimvale.csv", std::string(10000, 'x'));
+  const std::string earlier(10000, 'x');
+  writeBytes(dir.path() / "brimvale.csv", earlier);
   {
     auto file = win32::createOutputFile(dir.text("brimvale.csv"));
     ASSERT_TRUE(file) << file.error();
-    EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), "") << "cut when opened";
     ASSERT_TRUE((*file)->write("new"));
+    EXPECT_TRUE(readBytes(dir.path() / "brimvale.csv") == earlier) << "not cut when opened";
+    EXPECT_EQ(readBytes(asideIn(dir.path())), "new");
+    ASSERT_TRUE((*file)->commit());
   }
   EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), "new");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
+  {
+    auto dropped = win32::createOutputFile(dir.text("brimvale.csv"));
+    ASSERT_TRUE(dropped) << dropped.error();
+    ASSERT_TRUE((*dropped)->write("never committed"));
+  }
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), "new");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
+}
+
+// As an export rewritten in place would have stayed hidden.
+TEST(Win32File, AHiddenExportStaysHidden) {
+  ScratchDir dir;
+  writeBytes(dir.path() / "brimvale.csv", "earlier");
+  ASSERT_TRUE(SetFileAttributesW((dir.path() / "brimvale.csv").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  {
+    auto file = win32::createOutputFile(dir.text("brimvale.csv"));
+    ASSERT_TRUE(file) << file.error();
+    ASSERT_TRUE((*file)->write("new"));
+    ASSERT_TRUE((*file)->commit());
+  }
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), "new");
+  const DWORD attributes = GetFileAttributesW((dir.path() / "brimvale.csv").c_str());
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
 }
 
 TEST(Win32File, TakesAPathOutsideAscii) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.path() / u8"K\u00e4se \u65e5\u672c");
   const std::string path = dir.text(u8"K\u00e4se \u65e5\u672c/brimvale.csv");
-  ASSERT_TRUE(win32::createOutputFile(path));
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / u8"K\u00e4se \u65e5\u672c" / "brimvale.csv"));
+  auto file = win32::createOutputFile(path);
+  ASSERT_TRUE(file) << file.error();
+  ASSERT_TRUE((*file)->commit());
+  EXPECT_EQ(namesIn(dir.path() / u8"K\u00e4se \u65e5\u672c"),
+            std::vector<std::string>{"brimvale.csv"});
 }
 
-TEST(Win32File, LetsOthersReadAndWriteMeanwhile) {
+// The export is not held while the run writes aside: others may even have it to themselves.
+TEST(Win32File, LeavesTheExportToOthersMeanwhile) {
   ScratchDir dir;
+  writeBytes(dir.path() / "brimvale.csv", "earlier");
   auto file = win32::createOutputFile(dir.text("brimvale.csv"));
   ASSERT_TRUE(file) << file.error();
   ASSERT_TRUE((*file)->write("ours"));
-  OtherHandle reader(dir.path() / "brimvale.csv", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                     OPEN_EXISTING);
-  EXPECT_TRUE(reader.opened());
-  OtherHandle writer(dir.path() / "brimvale.csv", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                     OPEN_EXISTING);
-  EXPECT_TRUE(writer.opened());
-  // One that wants the file to itself is refused: ours is open for reading and writing.
-  OtherHandle exclusive(dir.path() / "brimvale.csv", GENERIC_READ, 0, OPEN_EXISTING);
-  EXPECT_FALSE(exclusive.opened());
+  {
+    OtherHandle exclusive(dir.path() / "brimvale.csv", GENERIC_READ | GENERIC_WRITE, 0,
+                          OPEN_EXISTING);
+    EXPECT_TRUE(exclusive.opened());
+  }
+  ASSERT_TRUE((*file)->commit());
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), "ours");
+}
+
+// Another program opened the export, without letting it be deleted, after the run had begun:
+// the new export cannot take its place, and the earlier one stays whole.
+TEST(Win32File, AnExportHeldAtTheEndIsNotReplaced) {
+  ScratchDir dir;
+  writeBytes(dir.path() / "brimvale.csv", "earlier");
+  const std::string path = dir.text("brimvale.csv");
+  auto file = win32::createOutputFile(path);
+  ASSERT_TRUE(file) << file.error();
+  ASSERT_TRUE((*file)->write(std::string(10000, 'n')));
+  {
+    OtherHandle reader(dir.path() / "brimvale.csv", GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    ASSERT_TRUE(reader.opened());
+    const auto committed = (*file)->commit();
+    ASSERT_FALSE(committed);
+    EXPECT_TRUE(committed.error() == "write " + path + ": " + fileErrorText(ERROR_ACCESS_DENIED) ||
+                committed.error() ==
+                    "write " + path + ": " + fileErrorText(ERROR_SHARING_VIOLATION))
+        << committed.error();
+  }
+  file->reset();
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), "earlier");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
 }
 
 TEST(Win32File, DirectoryOfThatName) {
@@ -111,6 +190,7 @@ TEST(Win32File, HeldWithoutSharing) {
     EXPECT_EQ(file.error(), openFailure(path, ERROR_SHARING_VIOLATION));
   }
   EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), "old content");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
 }
 
 TEST(Win32File, ReadOnlyFile) {
@@ -145,24 +225,27 @@ TEST(Win32File, ZeroInsideThePathOpensNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
 }
 
-// Another program locks the bytes that the next write would cover.
+// Another program locks the bytes that the next write to the file written aside would cover.
 TEST(Win32File, WriteFailureNamesThePath) {
   ScratchDir dir;
-  const std::string path = dir.text("brimvale.csv");
-  auto file = win32::createOutputFile(path);
-  ASSERT_TRUE(file) << file.error();
-  OtherHandle locker(dir.path() / "brimvale.csv", GENERIC_READ | GENERIC_WRITE,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-  ASSERT_TRUE(locker.opened());
-  ASSERT_TRUE(LockFile(locker.get(), 0, 0, 4096, 0));
   {
-    OtherHandle third(dir.path() / "brimvale.csv", GENERIC_WRITE,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    OtherHandle writer(dir.path() / "probe", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       CREATE_NEW);
+    OtherHandle locker(dir.path() / "probe", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       OPEN_EXISTING);
+    ASSERT_TRUE(LockFile(locker.get(), 0, 0, 4096, 0));
     DWORD written = 0;
-    if (WriteFile(third.get(), "x", 1, &written, nullptr)) {
+    if (WriteFile(writer.get(), "x", 1, &written, nullptr)) {
       GTEST_SKIP() << "byte-range locks do not stop writes here (wine); see WriteToAFullDisk";
     }
   }
+  const std::string path = dir.text("brimvale.csv");
+  auto file = win32::createOutputFile(path);
+  ASSERT_TRUE(file) << file.error();
+  OtherHandle locker(asideIn(dir.path()), GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  ASSERT_TRUE(locker.opened());
+  ASSERT_TRUE(LockFile(locker.get(), 0, 0, 4096, 0));
   const auto written = (*file)->write("header");
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "write " + path + ": " + fileErrorText(ERROR_LOCK_VIOLATION));
@@ -171,6 +254,7 @@ TEST(Win32File, WriteFailureNamesThePath) {
 
 // Wine shows the host's /dev/full as a device on drive Z:; every write to it finds the disk
 // full. Windows has no such device.
+// A device holds no export to keep: it is written straight through, and stays what it is.
 TEST(Win32File, WriteToAFullDisk) {
   if (!runningUnderWine()) GTEST_SKIP() << "needs wine's view of /dev/full";
   const std::string path = R"(Z:\dev\full)";
@@ -179,6 +263,12 @@ TEST(Win32File, WriteToAFullDisk) {
   const auto written = (*file)->write("header");
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "write " + path + ": " + fileErrorText(ERROR_DISK_FULL));
+  EXPECT_TRUE((*file)->commit());
+  file->reset();
+  const std::filesystem::directory_iterator devices(R"(Z:\dev)");
+  EXPECT_TRUE(std::none_of(begin(devices), end(devices), [](const auto& entry) {
+    return entry.path().filename().wstring().starts_with(L".full.");
+  }));
 }
 
 MessageSource answering(std::map<unsigned long, std::string> byLanguage) {

@@ -1,0 +1,145 @@
+// Runs ended half-way by a console event (Ctrl+C, Ctrl+Break, closing the console), terminated,
+// and two runs into one folder at once, as real processes: an earlier export stays byte for byte
+// until a run completes, and nothing else is left in the folder (after TerminateProcess, only
+// the file written aside, whose name says what it is).
+#include <gtest/gtest.h>
+
+// All of COM and OLE Automation comes with it.
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_dir.h"
+#include "tests/win32/paused_process.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int records = 20;
+constexpr int pauseAt = 8;  // by then, 8 records of 1.5 KB: two buffers have reached the disk
+
+const std::string header =
+    "\xEF\xBB\xBF"
+    "ACCOUNT,BALANCE,BONUS,GROUP,FIRST NAME,LAST NAME,EXPIRE DATE,POINTS,PHONE,COMMENTS,"
+    "BIRTHDAY,EMAIL,ID NUMBER,SEX,ADDRESS,CENTER NAME\n";
+const std::string earlierExport = header + "earlier,,,,,,,,,,,,,,,\n";
+
+std::string exportOf(char letter) {
+  std::string bytes = header;
+  for (int i = 0; i < records; ++i)
+    bytes += std::string(1500, letter) + std::string(15, ',') + "\n";
+  return bytes;
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(utf8(entry.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool isAsideName(const std::string& name) {
+  return std::regex_match(name, std::regex(R"(\.brimvale\.csv\.[0-9a-f]{16}\.tmp)"));
+}
+
+// Paused half-way: the export as it was, and beside it the file being written.
+void expectHalfWay(const ScratchDir& dir) {
+  EXPECT_TRUE(readBytes(dir.path() / "brimvale.csv") == earlierExport);
+  const auto names = namesIn(dir.path());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(isAsideName(names.front())) << names.front();
+  EXPECT_GE(std::filesystem::file_size(dir.path() / names.front()), 8192u);
+}
+
+struct ConsoleEvent {
+  const char* name;
+  DWORD event;
+};
+
+void PrintTo(const ConsoleEvent& event, std::ostream* out) {
+  *out << event.name;
+}
+
+class InterruptedRun : public ::testing::TestWithParam<ConsoleEvent> {};
+
+TEST_P(InterruptedRun, EndsOnTheEventLeavingTheEarlierExportAndNothingElse) {
+  const ScratchDir dir;
+  writeBytes(dir.path() / "brimvale.csv", earlierExport);
+  PausedProcess run(dir.path() / "brimvale.csv", records, pauseAt, 'n');
+  ASSERT_TRUE(run.waitUntilPaused()) << run.said();
+  expectHalfWay(dir);
+
+  ASSERT_TRUE(run.deliverConsoleEvent(GetParam().event));
+  run.wait();
+  // Ended by the event: the run never said how it ended.
+  EXPECT_EQ(run.said(), "paused\n");
+  EXPECT_TRUE(readBytes(dir.path() / "brimvale.csv") == earlierExport);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, InterruptedRun,
+                         ::testing::Values(ConsoleEvent{"CtrlC", CTRL_C_EVENT},
+                                           ConsoleEvent{"CtrlBreak", CTRL_BREAK_EVENT},
+                                           ConsoleEvent{"ConsoleClosed", CTRL_CLOSE_EVENT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Nothing runs in a terminated process: its file stays aside, named for what it is.
+TEST(TerminatedRun, LeavesTheEarlierExportAndItsFileAside) {
+  const ScratchDir dir;
+  writeBytes(dir.path() / "brimvale.csv", earlierExport);
+  PausedProcess run(dir.path() / "brimvale.csv", records, pauseAt, 'n');
+  ASSERT_TRUE(run.waitUntilPaused()) << run.said();
+  ASSERT_TRUE(TerminateProcess(run.process(), 9));
+  EXPECT_EQ(run.wait(), 9u);
+  EXPECT_TRUE(readBytes(dir.path() / "brimvale.csv") == earlierExport);
+  const auto names = namesIn(dir.path());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(isAsideName(names.front())) << names.front();
+  EXPECT_EQ(names.back(), "brimvale.csv");
+}
+
+TEST(PausedRun, LetGoReplacesTheEarlierExportWhole) {
+  const ScratchDir dir;
+  writeBytes(dir.path() / "brimvale.csv", earlierExport);
+  PausedProcess run(dir.path() / "brimvale.csv", records, pauseAt, 'n');
+  ASSERT_TRUE(run.waitUntilPaused()) << run.said();
+  expectHalfWay(dir);
+  run.release();
+  EXPECT_EQ(run.wait(), 0u) << run.said();
+  EXPECT_EQ(run.said(), "paused\nexported 20\n");
+  EXPECT_TRUE(readBytes(dir.path() / "brimvale.csv") == exportOf('n'));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
+}
+
+// Two runs into one folder, both half-way at once: whichever finishes last leaves its export,
+// whole; neither fails nor leaves a file behind.
+TEST(TwoRunsAtOnce, TheLastToFinishLeavesItsWholeExport) {
+  for (const bool firstFinishesFirst : {true, false}) {
+    SCOPED_TRACE(firstFinishesFirst ? "first finishes first" : "second finishes first");
+    const ScratchDir dir;
+    writeBytes(dir.path() / "brimvale.csv", earlierExport);
+    PausedProcess first(dir.path() / "brimvale.csv", records, pauseAt, 'a');
+    PausedProcess second(dir.path() / "brimvale.csv", records, pauseAt, 'b');
+    ASSERT_TRUE(first.waitUntilPaused()) << first.said();
+    ASSERT_TRUE(second.waitUntilPaused()) << second.said();
+    EXPECT_EQ(namesIn(dir.path()).size(), 3u);
+
+    PausedProcess& earlier = firstFinishesFirst ? first : second;
+    PausedProcess& later = firstFinishesFirst ? second : first;
+    earlier.release();
+    EXPECT_EQ(earlier.wait(), 0u) << earlier.said();
+    later.release();
+    EXPECT_EQ(later.wait(), 0u) << later.said();
+    EXPECT_TRUE(readBytes(dir.path() / "brimvale.csv") == exportOf(firstFinishesFirst ? 'b' : 'a'));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
+  }
+}
+
+}  // namespace
