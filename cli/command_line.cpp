@@ -132,6 +132,8 @@ std::expected<CommandLine, std::string> parseCommandLine(std::span<const std::st
       } else {
         return problem("option --reader needs one of " + std::string(readerChoices));
       }
+      if (value.empty())
+        return problem("option --reader needs one of " + std::string(readerChoices));
       if (readerGiven) return problem("--reader can be given only once");
       readerGiven = true;
       const auto reader = readerNamed(value);

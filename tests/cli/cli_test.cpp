@@ -299,6 +299,39 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   usageError("a.mdb and {dir}/a.mdb would both write {dir}/brimvale.csv; convert "
                              "them one at a time with -o FILE")},
+        // Only Windows reads through ADO; here our own reader is the only one.
+        UsageCase{"ReaderAdoIsForWindows",
+                  {"--reader=ado", "a.mdb"},
+                  2,
+                  "",
+                  usageError("--reader=ado reads through ADO, which only Windows has; here the "
+                             "reader is auto or file")},
+        UsageCase{"ReaderAdoAsTheNextArgument",
+                  {"a.mdb", "--reader", "ado"},
+                  2,
+                  "",
+                  usageError("--reader=ado reads through ADO, which only Windows has; here the "
+                             "reader is auto or file")},
+        UsageCase{"ReaderUnknown",
+                  {"--reader=odbc", "a.mdb"},
+                  2,
+                  "",
+                  usageError("unknown reader: odbc (auto or file)")},
+        UsageCase{"ReaderWithoutItsValue",
+                  {"a.mdb", "--reader"},
+                  2,
+                  "",
+                  usageError("option --reader needs one of auto or file")},
+        UsageCase{"ReaderEmpty",
+                  {"--reader=", "a.mdb"},
+                  2,
+                  "",
+                  usageError("option --reader needs one of auto or file")},
+        UsageCase{"ReaderTwice",
+                  {"--reader=file", "--reader", "auto", "a.mdb"},
+                  2,
+                  "",
+                  usageError("--reader can be given only once")},
         UsageCase{"Version", {"--version"}, 0, version, ""},
         UsageCase{"VersionBeforeADatabase", {"--version", "a.mdb"}, 0, version, ""},
         UsageCase{"VersionAfterADatabase", {"a.mdb", "-q", "--version"}, 0, version, ""}),
@@ -313,7 +346,7 @@ TEST(CommandLine, HelpDescribesEveryOptionOnStandardOutput) {
   EXPECT_TRUE(longHelp.out.starts_with("Usage: access2csv-cli [OPTION]... DATABASE...\n"))
       << longHelp.out;
   for (const char* mentioned : {"brimvale.csv", "-o, --output FILE", "-o -", "-q, --quiet",
-                                "-h, --help", "--version", "Exit status"}) {
+                                "--reader=HOW", "-h, --help", "--version", "Exit status"}) {
     EXPECT_NE(longHelp.out.find(mentioned), std::string::npos) << mentioned;
   }
   EXPECT_EQ(longHelp.err, "");
@@ -499,6 +532,28 @@ INSTANTIATE_TEST_SUITE_P(
             "Converted all 2 databases\n",
             lowercaseWarning,
             {{"lower/brimvale.csv", "lowercase.accdb"}, {"one/brimvale.csv", "accounts.mdb"}}},
+        // Our own reader, whichever way it is asked for.
+        RunCase{"ReaderFile",
+                sample,
+                {"--reader=file", "a.mdb"},
+                0,
+                "Exported 13 accounts to brimvale.csv\n",
+                "",
+                {{"brimvale.csv", "accounts.mdb"}}},
+        RunCase{"ReaderAutoWithOutput",
+                sample,
+                {"--reader", "auto", "-o", "out.csv", "a.mdb"},
+                0,
+                sampleExported,
+                "",
+                onlyOutCsv},
+        RunCase{"ReaderFileOfABadDatabase",
+                {{"not_a_database.mdb", "bad/not_a_database.mdb"}},
+                {"--reader=file", "bad/not_a_database.mdb"},
+                1,
+                "",
+                badLines,
+                {{"bad/brimvale.csv", nullptr}}},
         RunCase{"QuietOnSuccessSaysNothing",
                 sample,
                 {"--quiet", "a.mdb"},
