@@ -1,7 +1,7 @@
 // access2csv-cli.exe itself, started with CreateProcess (under wine when cross-built): its
 // options, texts and exit status on Windows, where the arguments arrive as UTF-16. Wine's ADO
-// has no Access provider, so there every conversion fails at the open, which shows how a
-// message of several lines reads.
+// has no Access provider, so there our own reader converts every database, and ADO alone
+// (--reader=ado) fails at the open, which shows how a message of several lines reads.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "brimvale/win32/error_text.h"
 #include "brimvale/win32/owners.h"
 #include "brimvale/win32/wide.h"
 #include "tests/support/scratch_dir.h"
@@ -174,26 +175,195 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              usageError("sub\\d.mdb and SUB\\e.mdb would both write SUB\\brimvale.csv; convert "
                         "them one at a time with -o FILE")},
-        Case{"ANameOutsideTheCodePage",
-             {"{dir}\\ä ö\\c.mdb"},
+        Case{"ReaderUnknown",
+             {"--reader=odbc", "a.mdb"},
+             2,
+             "",
+             usageError("unknown reader: odbc (auto, ado or file)")},
+        Case{"ReaderTwice",
+             {"--reader=ado", "--reader=file", "a.mdb"},
+             2,
+             "",
+             usageError("--reader can be given only once")},
+        Case{"AdoAloneWithANameOutsideTheCodePage",
+             {"--reader=ado", "{dir}\\ä ö\\c.mdb"},
              1,
              "",
              noProvider("{dir}\\ä ö\\c.mdb"),
              true},
-        Case{"SeveralAllFail",
-             {"a.mdb", "sub\\d.mdb"},
+        Case{"AdoAloneSeveralAllFail",
+             {"--reader", "ado", "a.mdb", "sub\\d.mdb"},
              1,
              "",
              noProvider("a.mdb") + noProvider("sub\\d.mdb") +
                  "access2csv-cli: 2 of 2 databases failed; 0 converted\n",
              true},
-        Case{"StandardOutputGetsNothingButTheCsv",
-             {"-o", "-", "a.mdb"},
+        Case{"AdoAloneStandardOutputGetsNothingButTheCsv",
+             {"-o", "-", "--reader=ado", "a.mdb"},
              1,
              "",
              noProvider("a.mdb"),
              true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every fixture from a folder whose name has spaces and letters outside ASCII, with the linked
+// front ends' back ends beside them: wine has no Access provider, so our own reader converts.
+struct Fixture {
+  const char* file;
+  int records;
+  const char* backEnd = nullptr;
+  bool noLayoutColumns = false;  // every column name differs from the layout's
+};
+
+void PrintTo(const Fixture& fixture, std::ostream* out) {
+  *out << fixture.file;
+}
+
+const char8_t* const shopFolder = u8"Läden Küche 山田";
+
+std::string prefixed(const std::string& database, const std::string& line) {
+  return "access2csv-cli: " + database + ": " + line + "\n";
+}
+
+class WindowsCommandLineFixture : public testing::TestWithParam<Fixture> {};
+
+TEST_P(WindowsCommandLineFixture, ConvertsByteForByte) {
+  if (!runningUnderWine()) GTEST_SKIP() << "expects wine's ADO, which has no Access provider";
+  const ScratchDir dir;
+  const ScratchDir streams;
+  const std::filesystem::path data(TEST_DATA_DIR);
+  const std::filesystem::path folder = std::filesystem::path(shopFolder);
+  dir.copy(data / GetParam().file, folder / GetParam().file);
+  if (GetParam().backEnd) dir.copy(data / GetParam().backEnd, folder / GetParam().backEnd);
+  const std::string database = dir.text(folder / GetParam().file);
+
+  const Finished finished = runCli({database}, dir.path(), streams.path());
+  EXPECT_EQ(finished.status, 0u);
+  EXPECT_EQ(finished.out, "Exported " + std::to_string(GetParam().records) + " accounts to " +
+                              dir.text(folder / "brimvale.csv") + "\n");
+  EXPECT_EQ(finished.err,
+            GetParam().noLayoutColumns
+                ? prefixed(database,
+                           "warning: no column of the Accounts table has a name that the "
+                           "conversion reads (Username, LeftCash, ... with upper and lower case "
+                           "as there): every cell is empty")
+                : "");
+  EXPECT_EQ(readBytes(dir.path() / folder / "brimvale.csv"),
+            readBytes(data / (std::string(GetParam().file) + ".expected.csv")));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, WindowsCommandLineFixture,
+                         testing::Values(Fixture{"accounts.mdb", 13}, Fixture{"accounts.accdb", 13},
+                                         Fixture{"empty.mdb", 0},
+                                         Fixture{"lowercase.accdb", 2, nullptr, true},
+                                         Fixture{"types.accdb", 17}, Fixture{"bigint.accdb", 5},
+                                         Fixture{"moved_rows.mdb", 3},
+                                         Fixture{"moved_rows.accdb", 3},
+                                         Fixture{"linked_front.mdb", 13, "linked_back.mdb"},
+                                         Fixture{"linked_front.accdb", 13, "linked_back.accdb"}),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+// What no reader can convert: openDB's message with our reader's reason, one line each.
+const std::string installLines[] = {
+    "failed to open database file.", "Please install Microsoft Access Database Engine:",
+    "https://www.microsoft.com/en-us/download/details.aspx?id=54920"};
+
+const std::string bitness = sizeof(void*) == 8
+                                ? "This is the 64-bit access2csv; a 32-bit Access Database Engine "
+                                  "can only be used by the 32-bit build."
+                                : "This is the 32-bit access2csv; a 64-bit Access Database Engine "
+                                  "can only be used by the 64-bit build.";
+
+struct BadFile {
+  const char* name;
+  const char* fixture;  // nullptr: no such file
+  std::vector<std::string> options;
+  std::vector<std::string> lines;  // after the program's name and the database
+};
+
+void PrintTo(const BadFile& bad, std::ostream* out) {
+  *out << bad.name;
+}
+
+// openDB's lines, then `more`.
+std::vector<std::string> installLinesAnd(std::vector<std::string> more) {
+  std::vector<std::string> all(std::begin(installLines), std::end(installLines));
+  all.insert(all.end(), more.begin(), more.end());
+  return all;
+}
+
+class WindowsCommandLineBadFile : public testing::TestWithParam<BadFile> {};
+
+TEST_P(WindowsCommandLineBadFile, SaysWhyAndWritesNothing) {
+  if (!runningUnderWine()) GTEST_SKIP() << "expects wine's ADO, which has no Access provider";
+  const ScratchDir dir;
+  const ScratchDir streams;
+  const std::filesystem::path folder = std::filesystem::path(shopFolder);
+  std::filesystem::create_directory(dir.path() / folder);
+  const char* name = GetParam().fixture ? GetParam().fixture : "missing.mdb";
+  if (GetParam().fixture) dir.copy(std::filesystem::path(TEST_DATA_DIR) / name, folder / name);
+  const std::string database = dir.text(folder / name);
+  std::vector<std::string> args = GetParam().options;
+  args.push_back(database);
+
+  const Finished finished = runCli(args, dir.path(), streams.path());
+  EXPECT_EQ(finished.status, 1u);
+  EXPECT_EQ(finished.out, "");
+  std::string expected;
+  for (const std::string& line : GetParam().lines) expected += prefixed(database, line);
+  EXPECT_EQ(finished.err, expected);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / folder / "brimvale.csv"));
+}
+
+const std::string notAccess = "This file is not an Access database.";
+
+INSTANTIATE_TEST_SUITE_P(
+    All, WindowsCommandLineBadFile,
+    testing::Values(
+        BadFile{"NotADatabase", "not_a_database.mdb", {}, installLinesAnd({notAccess, bitness})},
+        BadFile{"Truncated",
+                "truncated.accdb",
+                {},
+                installLinesAnd(
+                    {"The database is damaged: its list of tables cannot be read (the table "
+                     "definition on page 2 lies beyond the end of the file, which holds 2 "
+                     "pages). Repair it with Access's Compact and Repair.",
+                     bitness})},
+        BadFile{"Missing",
+                nullptr,
+                {},
+                installLinesAnd({brimvale::fileErrorText(ERROR_FILE_NOT_FOUND)})},
+        // Our reader opened it: its own text, as on Linux.
+        BadFile{"NoAccountsTable",
+                "no_accounts.mdb",
+                {},
+                {"failed to open Accounts table: the database has no table named Accounts"}},
+        BadFile{"NotADatabaseOurReaderAlone",
+                "not_a_database.mdb",
+                {"--reader=file"},
+                {"failed to open database file.", notAccess}},
+        BadFile{
+            "NotADatabaseAdoAlone", "not_a_database.mdb", {"--reader=ado"}, installLinesAnd({})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Our reader alone needs no ADO, and reads the file whatever engine is installed.
+TEST(WindowsCommandLineReader, FileAloneConvertsToStandardOutput) {
+  const ScratchDir dir;
+  const ScratchDir streams;
+  dir.copy(std::filesystem::path(TEST_DATA_DIR) / "accounts.accdb", "a.accdb");
+  const Finished finished =
+      runCli({"--reader=file", "-o", "-", "a.accdb"}, dir.path(), streams.path());
+  EXPECT_EQ(finished.status, 0u);
+  EXPECT_EQ(finished.err, "Exported 13 accounts to standard output\n");
+  // Standard output is a file here: the CSV arrives as it is, LF line ends and all.
+  EXPECT_EQ(readBytes(streams.path() / "stdout.txt"),
+            readBytes(std::filesystem::path(TEST_DATA_DIR) / "accounts.accdb.expected.csv"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
+}
 
 TEST(WindowsCommandLineHelp, ShortAndLongAreTheSameOnStandardOutput) {
   const ScratchDir dir;
@@ -204,6 +374,8 @@ TEST(WindowsCommandLineHelp, ShortAndLongAreTheSameOnStandardOutput) {
   EXPECT_TRUE(shortHelp.out.starts_with("Usage: access2csv-cli [OPTION]... DATABASE...\n"))
       << shortHelp.out;
   EXPECT_EQ(shortHelp.out, longHelp.out);
+  EXPECT_NE(shortHelp.out.find("--reader=HOW   auto (the default)"), std::string::npos)
+      << shortHelp.out;
   EXPECT_EQ(shortHelp.err, "");
 }
 
