@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "brimvale/win32/wide.h"
 #include "main/win32/window_owners.h"
@@ -57,6 +58,17 @@ void moveTo(HWND control, const Rect& rect) {
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Drops the keys and clicks that wait in this thread's queue, on the window's frame too.
+void dropPendingInput() {
+  MSG dropped;
+  for (const auto& [first, last] : {std::pair<UINT, UINT>{WM_KEYFIRST, WM_KEYLAST},
+                                    std::pair<UINT, UINT>{WM_MOUSEFIRST, WM_MOUSELAST},
+                                    std::pair<UINT, UINT>{WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}}) {
+    while (PeekMessageW(&dropped, nullptr, first, last, PM_REMOVE)) {
+    }
+  }
+}
+
 }  // namespace
 
 struct MainWindow::State final : MainView {
@@ -94,6 +106,9 @@ struct MainWindow::State final : MainView {
     if (busy) {
       cursorBeforeBusy = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     } else {
+      // What the user pressed while the window could not answer was meant for a window that
+      // looked stuck: a queued Enter would close the result box before it was seen.
+      dropPendingInput();
       SetCursor(cursorBeforeBusy);
     }
   }

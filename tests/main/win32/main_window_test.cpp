@@ -537,6 +537,46 @@ TEST(Win32WindowFileDialog, RefusesAFileThatDoesNotExist) {
   EXPECT_EQ(windowText(window->pathBox()), "");
 }
 
+// Keys and clicks given while the conversion blocks the window are dropped when it ends: a
+// queued Enter would close the result box unseen, a queued click would start another run.
+TEST(Win32WindowConversion, InputGivenMeanwhileIsDroppedBeforeTheBox) {
+  int conversions = 0;
+  std::unique_ptr<MainWindow> window;
+  window = MainWindow::create(GetModuleHandleW(nullptr), [&](const std::string&) {
+    // The user presses Enter, then clicks "Convert to CSV" again, during the first run.
+    if (++conversions > 1) return brimvale::Result<brimvale::Exported>(brimvale::Exported{});
+    INPUT enter[2] = {};
+    enter[0].type = INPUT_KEYBOARD;
+    enter[0].ki.wVk = VK_RETURN;
+    enter[1] = enter[0];
+    enter[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    EXPECT_EQ(SendInput(2, enter, sizeof(INPUT)), 2u);
+    PostMessageW(window->convertButton(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(window->convertButton(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    return brimvale::Result<brimvale::Exported>(brimvale::Exported{.records = 1});
+  });
+  ASSERT_NE(window, nullptr);
+  SetForegroundWindow(window->handle());
+  SetFocus(window->convertButton());
+  pumpMessages();
+  SetWindowTextW(window->pathBox(), L"x.mdb");
+  bool boxSeen = false;
+  {
+    const Poller poller([&] {
+      const HWND box = findDialog(L"Success");
+      if (!box) return false;
+      boxSeen = true;
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      return true;
+    });
+    SendMessageW(window->convertButton(), BM_CLICK, 0, 0);
+  }
+  pumpMessages();
+  EXPECT_TRUE(boxSeen) << "the box closed before it was seen";
+  EXPECT_EQ(conversions, 1);
+  EXPECT_TRUE(IsWindow(window->handle()));
+}
+
 // The shipped wiring: what the window shows is exactly what this build's conversion returns.
 TEST(Win32WindowConversion, ShowsTheOutcomeOfBrimvaleToCSV) {
   const std::string database = windowsPath(TEST_DATA_DIR "/not_a_database.mdb");
