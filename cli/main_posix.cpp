@@ -1,5 +1,4 @@
-// access2csv-cli on POSIX systems. The conversion runs the reader in a child process here, so a
-// crash inside libmdb on a damaged file reaches the user as one error, not as a dead program.
+// access2csv-cli on POSIX systems: our own reader, in-process, is the only one here.
 #include <iostream>
 #include <string>
 #include <vector>
