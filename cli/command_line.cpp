@@ -129,11 +129,10 @@ std::expected<CommandLine, std::string> parseCommandLine(std::span<const std::st
         value = arg.substr(std::string_view("--reader=").size());
       } else if (i + 1 < args.size()) {
         value = args[++i];
-      } else {
+      }
+      if (value.empty()) {
         return problem("option --reader needs one of " + std::string(readerChoices));
       }
-      if (value.empty())
-        return problem("option --reader needs one of " + std::string(readerChoices));
       if (readerGiven) return problem("--reader can be given only once");
       readerGiven = true;
       const auto reader = readerNamed(value);
