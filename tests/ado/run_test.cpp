@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "brimvale/ado/account_table.h"
+#include "brimvale/ado/connection.h"
 #include "brimvale/brimvale.h"
 #include "brimvale/win32/error_text.h"
 #include "brimvale/win32/output_file.h"
@@ -204,7 +205,11 @@ TEST(WindowsCommandLine, WithoutAProviderEndsWithTheInstallMessage) {
     if (earlier) writeBytes(dir.path() / "brimvale.csv", earlierExport);
     const Finished finished = runCli((dir.path() / "accounts.mdb").wstring());
     EXPECT_EQ(finished.exitCode, 1u);
-    EXPECT_EQ(finished.errorOutput, cannotOpen + "\n");
+    // Each line of the message after the program's name and the database; the blank one left out.
+    const std::string start = "access2csv-cli: " + dir.text("accounts.mdb") + ": ";
+    EXPECT_EQ(finished.errorOutput, start + "failed to open database file.\n" + start +
+                                        "Please install Microsoft Access Database Engine:\n" +
+                                        start + std::string(engineDownloadPage) + "\n");
     EXPECT_EQ(finished.output, "");
     if (earlier) {
       EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);
