@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace brimvale::mdb {
 namespace {
 
@@ -105,6 +109,18 @@ std::size_t decodeCompressed(const std::uint8_t* at, const std::uint8_t* end, ch
   bool oneByte = true;
   while (at < end) {
     if (oneByte) {
+#ifdef __SSE2__
+      // Sixteen ASCII bytes at a time: none with its top bit set, none zero.
+      while (end - at >= 16) {
+        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const int high = _mm_movemask_epi8(piece);
+        const int zero = _mm_movemask_epi8(_mm_cmpeq_epi8(piece, _mm_setzero_si128()));
+        if ((high | zero) != 0) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), piece);
+        to += 16;
+        at += 16;
+      }
+#endif
       while (end - at >= 8) {
         const std::uint64_t word = load64(at);
         if ((word & highBits) != 0 || hasZeroByte(word)) break;
@@ -147,6 +163,17 @@ std::size_t decodeUtf16(const std::uint8_t* at, std::size_t units, char* to) {
   char* const start = to;
   const std::uint8_t* const end = at + 2 * units;
   while (at < end) {
+#ifdef __SSE2__
+    // Runs of ASCII, eight units at a time: each unit below 0x80, packed to its low byte.
+    while (end - at >= 16) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i above = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) != 0xFFFF) break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(units, units));
+      to += 8;
+      at += 16;
+    }
+#endif
     // Runs of ASCII, four units at a time.
     while (end - at >= 8) {
       const std::uint64_t word = load64(at);
