@@ -63,6 +63,33 @@ TEST(DamagedDatabase, EveryKnownCrashIsSmallAndHasItsNote) {
   }
 }
 
+// Whatever a known crash input holds, the conversion and the command line end without dying:
+// every records converted, or a clear error.
+TEST(DamagedDatabase, EveryKnownCrashEndsCleanly) {
+  for (const fs::path& input : knownCrashInputs()) {
+    SCOPED_TRACE(input.filename().string());
+    const ScratchDir dir;
+    const fs::path database = dir.copy(input, input.filename());
+    const auto result = brimvale::BrimvaleToCSV(database.string());
+    if (!result) {
+      EXPECT_FALSE(result.error().message.empty());
+    }
+    const ProgramRun run = runProgram(CLI_PROGRAM, database, dir.path());
+    EXPECT_EQ(run.status, result ? 0 : 1) << run.err;
+  }
+}
+
+TEST(DamagedDatabase, ADefinitionOnPageZeroIsAClearError) {
+  const ScratchDir dir;
+  const fs::path database =
+      dir.copy(knownCrashes / "reader-definition-on-page-zero.mdb", "damaged.mdb");
+  const auto result = brimvale::BrimvaleToCSV(database.string());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(
+      result.error().message,
+      "failed to open Accounts table: a table definition is said to be on page 0" + repairAdvice);
+}
+
 // Its catalog's usage map points to a row that does not exist; the catalog's pages are found
 // without it, and every record is read.
 TEST(DamagedDatabase, ACatalogWithoutItsUsageMapIsReadWhole) {
