@@ -130,4 +130,27 @@ TEST(DamagedDatabase, ABenchmarkDatabaseCutShortEndsInAClearError) {
   EXPECT_NE(run.err.find(result.error().message), std::string::npos) << run.err;
 }
 
+// A data page copied over another one of the same table: the records of one page twice, those of
+// the other lost. Found by an earlier campaign of damaged copies, where the count of records
+// was checked only for too few.
+TEST(DamagedDatabase, ABenchmarkDatabaseWithAPageCopiedOverAnotherEndsInAClearError) {
+  const fs::path bench = fs::path(BENCH_DIR) / "accounts_200k.mdb";
+  if (!fs::exists(bench)) GTEST_SKIP() << "no benchmark database at " << bench;
+  const std::string original = readBytes(bench);
+  for (const auto& [from, to] : {std::pair{18346, 6604}, std::pair{6536, 8909}}) {
+    SCOPED_TRACE(std::to_string(from) + " over " + std::to_string(to));
+    const ScratchDir dir;
+    std::string bytes = original;
+    bytes.replace(static_cast<std::size_t>(to) * 4096, 4096,
+                  original.substr(static_cast<std::size_t>(from) * 4096, 4096));
+    ASSERT_TRUE(testing_support::writeBytes(dir.path() / "accounts_200k.mdb", bytes));
+    const auto result = brimvale::BrimvaleToCSV((dir.path() / "accounts_200k.mdb").string());
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().message.starts_with("failed to read Accounts table: "))
+        << result.error().message;
+    EXPECT_TRUE(result.error().message.ends_with(repairAdvice)) << result.error().message;
+    EXPECT_FALSE(fs::exists(dir.path() / "brimvale.csv"));
+  }
+}
+
 }  // namespace
