@@ -96,6 +96,23 @@ bool hasZeroByte(std::uint64_t word) {
   return ((word - lowBits) & ~word & highBits) != 0;
 }
 
+// The first 1 to 7 bytes at `at` as the low bytes of a word, the rest zero: two loads that
+// overlap in the middle, without a call to memcpy.
+std::uint64_t loadPartial(const std::uint8_t* at, std::size_t count) {
+  const auto load = [&](std::size_t from, auto width) {
+    decltype(width) value;
+    std::memcpy(&value, at + from, sizeof value);
+    return std::uint64_t{value};
+  };
+  if (count >= 4) {
+    return load(0, std::uint32_t{}) | load(count - 4, std::uint32_t{}) << (8 * (count - 4));
+  }
+  if (count >= 2) {
+    return load(0, std::uint16_t{}) | load(count - 2, std::uint16_t{}) << (8 * (count - 2));
+  }
+  return at[0];
+}
+
 std::uint64_t load64(const std::uint8_t* at) {
   std::uint64_t word;
   std::memcpy(&word, at, 8);
@@ -127,6 +144,18 @@ std::size_t decodeCompressed(const std::uint8_t* at, const std::uint8_t* end, ch
         std::memcpy(to, at, 8);
         to += 8;
         at += 8;
+      }
+      if (end - at > 0 && end - at < 8) {
+        // An ASCII tail in one step: two loads that overlap, then one store (the output has
+        // room for eight bytes past what it keeps).
+        const auto count = static_cast<std::size_t>(end - at);
+        const std::uint64_t word = loadPartial(at, count);
+        const std::uint64_t filled = word | (lowBits & ~(~std::uint64_t{0} >> (64 - 8 * count)));
+        if ((word & highBits) == 0 && !hasZeroByte(filled)) {
+          std::memcpy(to, &word, 8);
+          to += count;
+          at = end;
+        }
       }
       while (at < end && *at != 0) {
         const std::uint8_t byte = *at++;
@@ -214,8 +243,10 @@ void unicodeTextToUtf8(Bytes stored, std::string& out) {
   const std::uint8_t* const begin = stored.data();
   const bool compressed = stored.size() >= 2 && begin[0] == 0xFF && begin[1] == 0xFE;
   // At most two UTF-8 bytes per stored byte: one byte becomes at most two, and two bytes at
-  // most three (a surrogate pair, four bytes, becomes four).
-  out.resize_and_overwrite(2 * stored.size(), [&](char* to, std::size_t) {
+  // most three (a surrogate pair, four bytes, becomes four); and room for one eight-byte store
+  // past the end.
+  out.clear();
+  out.resize_and_overwrite(2 * stored.size() + 8, [&](char* to, std::size_t) {
     return compressed ? decodeCompressed(begin + 2, begin + stored.size(), to)
                       : decodeUtf16(begin, stored.size() / 2, to);
   });
