@@ -14,6 +14,7 @@
 #include "brimvale/win32/error_text.h"
 #include "brimvale/win32/output_file.h"
 #include "tests/ado/fake_ado.h"
+#include "tests/support/export_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wine_detection.h"
 
@@ -30,21 +31,6 @@ const std::string cannotOpen =
 Column column(std::u16string_view name, std::vector<Member> cells) {
   return Column{named(name), std::move(cells)};
 }
-
-std::vector<std::string> namesIn(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(utf8(entry.path().filename()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-const std::string earlierExport =
-    "\xEF\xBB\xBF"
-    "ACCOUNT,BALANCE,BONUS,GROUP,FIRST NAME,LAST NAME,EXPIRE DATE,POINTS,PHONE,COMMENTS,"
-    "BIRTHDAY,EMAIL,ID NUMBER,SEX,ADDRESS,CENTER NAME\n"
-    "earlier,,,,,,,,,,,,,,,\n";
 
 TEST(WindowsRun, WritesTheWorkedExampleBesideTheDatabase) {
   FakeAdo ado({
