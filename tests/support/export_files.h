@@ -2,8 +2,11 @@
 // earlier export that a failed or interrupted run must leave exactly as it was.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,5 +30,19 @@ inline const std::string csvHeaderLine =
     "BIRTHDAY,EMAIL,ID NUMBER,SEX,ADDRESS,CENTER NAME\n";
 
 inline const std::string earlierExport = csvHeaderLine + "earlier,,,,,,,,,,,,,,,\n";
+
+// The name of the file a run writes aside before it replaces brimvale.csv.
+inline bool isAsideName(const std::string& name) {
+  return std::regex_match(name, std::regex(R"(\.brimvale\.csv\.[0-9a-f]{16}\.tmp)"));
+}
+
+// A run paused half-way: the earlier export as it was, and beside it the file being written.
+inline void expectHalfWay(const ScratchDir& dir) {
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);
+  const auto names = namesIn(dir.path());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(isAsideName(names.front())) << names.front();
+  EXPECT_GE(std::filesystem::file_size(dir.path() / names.front()), 8192u);
+}
 
 }  // namespace testing_support

@@ -33,19 +33,6 @@ std::string exportOf(char letter) {
   return bytes;
 }
 
-bool isAsideName(const std::string& name) {
-  return std::regex_match(name, std::regex(R"(\.brimvale\.csv\.[0-9a-f]{16}\.tmp)"));
-}
-
-// Paused half-way: the export as it was, and beside it the file being written.
-void expectHalfWay(const ScratchDir& dir) {
-  EXPECT_TRUE(readBytes(dir.path() / "brimvale.csv") == earlierExport);
-  const auto names = namesIn(dir.path());
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_TRUE(isAsideName(names.front())) << names.front();
-  EXPECT_GE(std::filesystem::file_size(dir.path() / names.front()), 8192u);
-}
-
 struct ConsoleEvent {
   const char* name;
   DWORD event;
