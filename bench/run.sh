@@ -6,6 +6,8 @@
 # empty table. Checks every output of ours against the known size and SHA-256.
 #
 #   bench/run.sh            BENCH_DIR (default ../shared/bench), BUILD_DIR (default build), RUNS (7)
+# The input and output alone (bench/io_floor.c) are timed too: the least that any conversion
+# spends before it does anything with the bytes.
 # Needs mdbtools, mdbtools-dev and pkg-config (for the walk), and /usr/bin/time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +30,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck disable=SC2046
 cc -O2 -o "$work/libmdb_walk" bench/libmdb_walk.c $(pkg-config --cflags --libs libmdb)
+cc -O2 -o "$work/io_floor" bench/io_floor.c
 
 # Runs a command under /usr/bin/time -v; sets $wall and $cpu (user + system, seconds) and $rss (KB).
 measure() {
@@ -58,6 +61,7 @@ for database in accounts_200k.mdb accounts_200k.accdb; do
   mkdir "$dir"
   ln -s "$source" "$dir/$database"
   ours_t=(); ours_c=(); ours_m=(); walk_c=(); walk_t=(); export_c=(); export_t=(); check="ok"
+  read_c=(); write_c=()
   for ((i = 1; i <= runs; i++)); do
     rm -f "$dir/brimvale.csv"
     measure "$cli" --quiet "$dir/$database"
@@ -73,6 +77,10 @@ for database in accounts_200k.mdb accounts_200k.accdb; do
     walk_t+=("$wall"); walk_c+=("$cpu")
     measure mdb-export "$dir/$database" Accounts
     export_t+=("$wall"); export_c+=("$cpu")
+    measure "$work/io_floor" read "$dir/$database"
+    read_c+=("$cpu")
+    measure "$work/io_floor" write "$expected_size" "$dir/floor.csv"
+    write_c+=("$cpu")
   done
   ours=$(median "${ours_c[@]}")
   walk=$(median "${walk_c[@]}")
@@ -82,7 +90,10 @@ for database in accounts_200k.mdb accounts_200k.accdb; do
   echo "  access2csv-cli  CPU median ${ours} s   wall median $(median "${ours_t[@]}") s   peak RSS ${ours_rss} KB"
   echo "  libmdb walk     CPU median ${walk} s   wall median $(median "${walk_t[@]}") s"
   echo "  mdb-export      CPU median ${export} s   wall median $(median "${export_t[@]}") s"
-  awk -v o="$ours" -v w="$walk" -v x="$export" -v r="$ours_rss" -v e="$empty_rss" 'BEGIN {
+  echo "  input and output alone: reading the file CPU median $(median "${read_c[@]}") s, writing the output CPU median $(median "${write_c[@]}") s"
+  awk -v o="$ours" -v w="$walk" -v x="$export" -v r="$ours_rss" -v e="$empty_rss" \
+      -v i="$(median "${read_c[@]}")" -v u="$(median "${write_c[@]}")" 'BEGIN {
+    printf "  reading and writing alone take %.2fx of the walk'"'"'s CPU\n", (i + u) / w
     printf "  CPU against the walk %.2fx (target <= 1.0): %s\n", o / w, o / w <= 1.0 ? "met" : "MISSED"
     printf "  CPU against mdb-export %.3fx (target <= 0.12): %s\n", o / x, o / x <= 0.12 ? "met" : "MISSED"
     printf "  peak RSS %.1f MB (target <= 8 MB): %s\n", r / 1024, r <= 8192 ? "met" : "MISSED"

@@ -7,7 +7,10 @@ function(access2csv_warnings target)
   # g++ 12 warns about members left out of designated initializers, which is what they are for.
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
   if(arg_CONVERSION)
-    target_compile_options(${target} PRIVATE -Wconversion)
+    # The same warning on both compilers: clang's -Wconversion also takes in sign conversions,
+    # which g++ leaves to -Wsign-conversion.
+    target_compile_options(${target} PRIVATE -Wconversion
+                           $<$<CXX_COMPILER_ID:Clang>:-Wno-sign-conversion>)
   endif()
   if(ACCESS2CSV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

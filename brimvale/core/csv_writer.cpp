@@ -55,6 +55,12 @@ inline std::uint64_t loadPartial(const char* bytes, std::size_t count) {
   return count == 1 ? static_cast<unsigned char>(bytes[0]) : 0;
 }
 
+inline std::uint64_t load64(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
 // Whether any byte of the word is a comma, a double quote, a CR or an LF.
 inline bool hasSpecialWord(std::uint64_t word) {
   constexpr std::uint64_t ones = 0x0101010101010101;
@@ -121,6 +127,21 @@ bool CsvWriter::putPlain(std::string_view field) {
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(piece, comma), _mm_cmpeq_epi8(piece, quote)),
                      _mm_or_si128(_mm_cmpeq_epi8(piece, cr), _mm_cmpeq_epi8(piece, lf)));
     if (_mm_movemask_epi8(special) != 0) return false;
+  }
+  if (i < size) {
+    // The rest, fewer than sixteen bytes, in one step too; zero bytes fill it, and are no
+    // special bytes.
+    const std::size_t rest = size - i;
+    const std::uint64_t low =
+        rest >= 8 ? load64(field.data() + i) : loadPartial(field.data() + i, rest);
+    const std::uint64_t high = rest > 8 ? loadPartial(field.data() + i + 8, rest - 8) : 0;
+    const __m128i piece = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), piece);
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(piece, comma), _mm_cmpeq_epi8(piece, quote)),
+                     _mm_or_si128(_mm_cmpeq_epi8(piece, cr), _mm_cmpeq_epi8(piece, lf)));
+    if (_mm_movemask_epi8(special) != 0) return false;
+    i = size;
   }
 #endif
   for (; i + 8 <= size; i += 8) {

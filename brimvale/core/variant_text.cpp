@@ -166,10 +166,12 @@ std::optional<DateTime> oleDateToDateTime(double dayNumber) {
   if (!(dayNumber > first - 1 && dayNumber < last)) return std::nullopt;
 
   // The whole part counts days from 1899-12-30, backwards below zero; the fraction's
-  // magnitude is the time of that day either way.
-  double whole = std::trunc(dayNumber);
-  auto seconds = static_cast<std::int64_t>(std::llround(std::fabs(dayNumber - whole) * 86400.0));
-  auto days = static_cast<std::int64_t>(whole);
+  // magnitude is the time of that day either way. The seconds are rounded half away from zero,
+  // as llround does, without its call: for x >= 0, x - floor(x) is exact.
+  auto days = static_cast<std::int64_t>(dayNumber);
+  const double fraction = std::fabs(dayNumber - static_cast<double>(days)) * 86400.0;
+  auto seconds = static_cast<std::int64_t>(fraction);
+  if (fraction - static_cast<double>(seconds) >= 0.5) ++seconds;
   if (seconds >= 86400) {
     seconds -= 86400;
     days += 1;

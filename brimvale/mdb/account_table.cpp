@@ -53,6 +53,12 @@ class MdbAccountTable final : public AccountTable {
       return;
     }
     const Column& column = table_.columns[position];
+    // Text, the most common kind of field, the short way.
+    if (column.type == column_type::text) {
+      const FieldBytes field = cursor_.row().field(column);
+      if (field.state == FieldBytes::State::value) return texts_.storedText(field.bytes, text);
+      if (field.state == FieldBytes::State::null) return text.clear();
+    }
     if (auto read = texts_.text(column, cursor_.row(), text); !read && !damage_) {
       // The record goes out without this value; the next step reports it, so the run fails.
       damage_ = Error{damaged("the value of " + column.name + " in record " +

@@ -34,9 +34,10 @@ class FieldText {
   // field or a long value it leads to is damaged; `out` is empty then.
   std::expected<void, std::string> text(const Column& column, const Row& row, std::string& out);
 
- private:
+  // Stored text (a Text value, or a Long Text one once read) as UTF-8, in place of `out`.
   void storedText(Bytes stored, std::string& out) const;
 
+ private:
   bool jet3_;
   const CodePageText& codePage_;
   LongValues longValues_;

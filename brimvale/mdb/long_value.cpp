@@ -18,7 +18,7 @@ std::string at(RowPointer where) {
 
 }  // namespace
 
-LongValues::LongValues(Pages& pages) : pages_(pages), stream_(pages, 8) {}
+LongValues::LongValues(Pages& pages) : pages_(pages), stream_(pages, 32) {}
 
 std::expected<Bytes, std::string> LongValues::piece(RowPointer where) {
   const auto page = stream_.page(where.page);

@@ -93,6 +93,7 @@ std::expected<TableDefinition, std::string> readTableDefinition(PageStream& page
                                                                 std::uint32_t page,
                                                                 const CodePageText& codePage) {
   const Format& format = pages.pages().format();
+  if (page == 0) return std::unexpected(std::string("a table definition is said to be on page 0"));
   // The definition's pages joined: the first whole, each further one after its header.
   std::vector<std::uint8_t> bytes;
   std::vector<std::uint32_t> seen;

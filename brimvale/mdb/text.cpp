@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace brimvale::mdb {
 namespace {
 
@@ -92,6 +96,23 @@ bool hasZeroByte(std::uint64_t word) {
   return ((word - lowBits) & ~word & highBits) != 0;
 }
 
+// The first 1 to 7 bytes at `at` as the low bytes of a word, the rest zero: two loads that
+// overlap in the middle, without a call to memcpy.
+std::uint64_t loadPartial(const std::uint8_t* at, std::size_t count) {
+  const auto load = [&](std::size_t from, auto width) {
+    decltype(width) value;
+    std::memcpy(&value, at + from, sizeof value);
+    return std::uint64_t{value};
+  };
+  if (count >= 4) {
+    return load(0, std::uint32_t{}) | load(count - 4, std::uint32_t{}) << (8 * (count - 4));
+  }
+  if (count >= 2) {
+    return load(0, std::uint16_t{}) | load(count - 2, std::uint16_t{}) << (8 * (count - 2));
+  }
+  return at[0];
+}
+
 std::uint64_t load64(const std::uint8_t* at) {
   std::uint64_t word;
   std::memcpy(&word, at, 8);
@@ -105,12 +126,36 @@ std::size_t decodeCompressed(const std::uint8_t* at, const std::uint8_t* end, ch
   bool oneByte = true;
   while (at < end) {
     if (oneByte) {
+#ifdef __SSE2__
+      // Sixteen ASCII bytes at a time: none with its top bit set, none zero.
+      while (end - at >= 16) {
+        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const int high = _mm_movemask_epi8(piece);
+        const int zero = _mm_movemask_epi8(_mm_cmpeq_epi8(piece, _mm_setzero_si128()));
+        if ((high | zero) != 0) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), piece);
+        to += 16;
+        at += 16;
+      }
+#endif
       while (end - at >= 8) {
         const std::uint64_t word = load64(at);
         if ((word & highBits) != 0 || hasZeroByte(word)) break;
         std::memcpy(to, at, 8);
         to += 8;
         at += 8;
+      }
+      if (end - at > 0 && end - at < 8) {
+        // An ASCII tail in one step: two loads that overlap, then one store (the output has
+        // room for eight bytes past what it keeps).
+        const auto count = static_cast<std::size_t>(end - at);
+        const std::uint64_t word = loadPartial(at, count);
+        const std::uint64_t filled = word | (lowBits & ~(~std::uint64_t{0} >> (64 - 8 * count)));
+        if ((word & highBits) == 0 && !hasZeroByte(filled)) {
+          std::memcpy(to, &word, 8);
+          to += count;
+          at = end;
+        }
       }
       while (at < end && *at != 0) {
         const std::uint8_t byte = *at++;
@@ -147,6 +192,17 @@ std::size_t decodeUtf16(const std::uint8_t* at, std::size_t units, char* to) {
   char* const start = to;
   const std::uint8_t* const end = at + 2 * units;
   while (at < end) {
+#ifdef __SSE2__
+    // Runs of ASCII, eight units at a time: each unit below 0x80, packed to its low byte.
+    while (end - at >= 16) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i above = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) != 0xFFFF) break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(units, units));
+      to += 8;
+      at += 16;
+    }
+#endif
     // Runs of ASCII, four units at a time.
     while (end - at >= 8) {
       const std::uint64_t word = load64(at);
@@ -187,8 +243,10 @@ void unicodeTextToUtf8(Bytes stored, std::string& out) {
   const std::uint8_t* const begin = stored.data();
   const bool compressed = stored.size() >= 2 && begin[0] == 0xFF && begin[1] == 0xFE;
   // At most two UTF-8 bytes per stored byte: one byte becomes at most two, and two bytes at
-  // most three (a surrogate pair, four bytes, becomes four).
-  out.resize_and_overwrite(2 * stored.size(), [&](char* to, std::size_t) {
+  // most three (a surrogate pair, four bytes, becomes four); and room for one eight-byte store
+  // past the end.
+  out.clear();
+  out.resize_and_overwrite(2 * stored.size() + 8, [&](char* to, std::size_t) {
     return compressed ? decodeCompressed(begin + 2, begin + stored.size(), to)
                       : decodeUtf16(begin, stored.size() / 2, to);
   });

@@ -9,10 +9,12 @@
 #include <windows.h>
 
 #include "brimvale/ado/account_table.h"
+#include "brimvale/ado/connection.h"
 #include "brimvale/brimvale.h"
 #include "brimvale/win32/error_text.h"
 #include "brimvale/win32/output_file.h"
 #include "tests/ado/fake_ado.h"
+#include "tests/support/export_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wine_detection.h"
 
@@ -29,21 +31,6 @@ const std::string cannotOpen =
 Column column(std::u16string_view name, std::vector<Member> cells) {
   return Column{named(name), std::move(cells)};
 }
-
-std::vector<std::string> namesIn(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(utf8(entry.path().filename()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-const std::string earlierExport =
-    "\xEF\xBB\xBF"
-    "ACCOUNT,BALANCE,BONUS,GROUP,FIRST NAME,LAST NAME,EXPIRE DATE,POINTS,PHONE,COMMENTS,"
-    "BIRTHDAY,EMAIL,ID NUMBER,SEX,ADDRESS,CENTER NAME\n"
-    "earlier,,,,,,,,,,,,,,,\n";
 
 TEST(WindowsRun, WritesTheWorkedExampleBesideTheDatabase) {
   FakeAdo ado({
@@ -159,21 +146,6 @@ std::string drain(HANDLE pipe) {
   return text;
 }
 
-// What the command line prints for a failure: each line of the message after the program's name
-// and the database, the blank ones left out.
-std::string cliLines(const std::string& database, const std::string& message) {
-  std::string text;
-  std::size_t start = 0;
-  while (start <= message.size()) {
-    const std::size_t end = std::min(message.find('\n', start), message.size());
-    if (end > start) {
-      text += "access2csv-cli: " + database + ": " + message.substr(start, end - start) + "\n";
-    }
-    start = end + 1;
-  }
-  return text;
-}
-
 // The command line with ADO alone.
 Finished runCli(const std::wstring& argument) {
   const std::filesystem::path program(ACCESS2CSV_CLI_PATH);
@@ -221,7 +193,11 @@ TEST(WindowsCommandLine, WithoutAProviderEndsWithTheInstallMessage) {
     if (earlier) writeBytes(dir.path() / "brimvale.csv", earlierExport);
     const Finished finished = runCli((dir.path() / "accounts.mdb").wstring());
     EXPECT_EQ(finished.exitCode, 1u);
-    EXPECT_EQ(finished.errorOutput, cliLines(dir.text("accounts.mdb"), cannotOpen));
+    // Each line of the message after the program's name and the database; the blank one left out.
+    const std::string start = "access2csv-cli: " + dir.text("accounts.mdb") + ": ";
+    EXPECT_EQ(finished.errorOutput, start + "failed to open database file.\n" + start +
+                                        "Please install Microsoft Access Database Engine:\n" +
+                                        start + std::string(engineDownloadPage) + "\n");
     EXPECT_EQ(finished.output, "");
     if (earlier) {
       EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);

@@ -63,6 +63,33 @@ TEST(DamagedDatabase, EveryKnownCrashIsSmallAndHasItsNote) {
   }
 }
 
+// Whatever a known crash input holds, the conversion and the command line end without dying:
+// every records converted, or a clear error.
+TEST(DamagedDatabase, EveryKnownCrashEndsCleanly) {
+  for (const fs::path& input : knownCrashInputs()) {
+    SCOPED_TRACE(input.filename().string());
+    const ScratchDir dir;
+    const fs::path database = dir.copy(input, input.filename());
+    const auto result = brimvale::BrimvaleToCSV(database.string());
+    if (!result) {
+      EXPECT_FALSE(result.error().message.empty());
+    }
+    const ProgramRun run = runProgram(CLI_PROGRAM, database, dir.path());
+    EXPECT_EQ(run.status, result ? 0 : 1) << run.err;
+  }
+}
+
+TEST(DamagedDatabase, ADefinitionOnPageZeroIsAClearError) {
+  const ScratchDir dir;
+  const fs::path database =
+      dir.copy(knownCrashes / "reader-definition-on-page-zero.mdb", "damaged.mdb");
+  const auto result = brimvale::BrimvaleToCSV(database.string());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(
+      result.error().message,
+      "failed to open Accounts table: a table definition is said to be on page 0" + repairAdvice);
+}
+
 // Its catalog's usage map points to a row that does not exist; the catalog's pages are found
 // without it, and every record is read.
 TEST(DamagedDatabase, ACatalogWithoutItsUsageMapIsReadWhole) {
@@ -101,6 +128,29 @@ TEST(DamagedDatabase, ABenchmarkDatabaseCutShortEndsInAClearError) {
   const ProgramRun run = runProgram(CLI_PROGRAM, database, dir.path());
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find(result.error().message), std::string::npos) << run.err;
+}
+
+// A data page copied over another one of the same table: the records of one page twice, those of
+// the other lost. Found by an earlier campaign of damaged copies, where the count of records
+// was checked only for too few.
+TEST(DamagedDatabase, ABenchmarkDatabaseWithAPageCopiedOverAnotherEndsInAClearError) {
+  const fs::path bench = fs::path(BENCH_DIR) / "accounts_200k.mdb";
+  if (!fs::exists(bench)) GTEST_SKIP() << "no benchmark database at " << bench;
+  const std::string original = readBytes(bench);
+  for (const auto& [from, to] : {std::pair{18346, 6604}, std::pair{6536, 8909}}) {
+    SCOPED_TRACE(std::to_string(from) + " over " + std::to_string(to));
+    const ScratchDir dir;
+    std::string bytes = original;
+    bytes.replace(static_cast<std::size_t>(to) * 4096, 4096,
+                  original.substr(static_cast<std::size_t>(from) * 4096, 4096));
+    ASSERT_TRUE(testing_support::writeBytes(dir.path() / "accounts_200k.mdb", bytes));
+    const auto result = brimvale::BrimvaleToCSV((dir.path() / "accounts_200k.mdb").string());
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().message.starts_with("failed to read Accounts table: "))
+        << result.error().message;
+    EXPECT_TRUE(result.error().message.ends_with(repairAdvice)) << result.error().message;
+    EXPECT_FALSE(fs::exists(dir.path() / "brimvale.csv"));
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "brimvale/brimvale.h"
+#include "tests/mdb/database_edit.h"
 #include "tests/mdb/our_reader_run.h"
 #include "tests/support/scratch_dir.h"
 
@@ -57,6 +58,19 @@ std::string utf16(std::string_view ascii) {
   std::string out;
   for (const char c : ascii) out += {c, '\0'};
   return out;
+}
+
+// An encoded database (its pages RC4-encoded with a key from the header, as Access 2000's
+// "Encrypt Database" leaves it without a password) gives the same file as the plain one.
+TEST(EncodedDatabase, ConvertsLikeThePlainOne) {
+  const ScratchDir dir;
+  const auto database = dir.path() / "accounts.mdb";
+  testing_support::writeBytes(
+      database, testing_support::encoded(readBytes(dataDir / "accounts.mdb"), 0x5A17C3E1));
+  const auto result = convertWithOurReader(database);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"),
+            readBytes(dataDir / "accounts.mdb.expected.csv"));
 }
 
 // Access finds tables without regard to case: the catalogue's own entry is renamed here.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "brimvale/brimvale.h"
+#include "tests/support/export_files.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace brimvale;
@@ -25,21 +26,6 @@ extern char** environ;
 namespace {
 
 const std::filesystem::path benchDir = BENCH_DIR;
-
-std::vector<std::string> namesIn(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-const std::string earlierExport =
-    "\xEF\xBB\xBF"
-    "ACCOUNT,BALANCE,BONUS,GROUP,FIRST NAME,LAST NAME,EXPIRE DATE,POINTS,PHONE,COMMENTS,"
-    "BIRTHDAY,EMAIL,ID NUMBER,SEX,ADDRESS,CENTER NAME\n"
-    "earlier,,,,,,,,,,,,,,,\n";
 
 // The 200,000 records of the benchmark file take 55 MB of CSV: a cut early fails after a few
 // thousand records, one near the end after almost all of them.

@@ -14,6 +14,7 @@
 
 #include "brimvale/core/conversion.h"
 #include "tests/core/scripted_table.h"
+#include "tests/support/export_files.h"
 #include "tests/support/host_file.h"
 #include "tests/support/scratch_dir.h"
 
@@ -21,15 +22,6 @@ using namespace brimvale;
 using namespace testing_support;
 
 namespace {
-
-std::vector<std::string> namesIn(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A 64 KB tmpfs in a mount namespace of this test's process alone, so that it goes with the
 // process whatever happens.

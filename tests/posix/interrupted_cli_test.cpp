@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/export_files.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace testing_support;
@@ -27,15 +28,6 @@ namespace {
 #ifdef CLI_PATH
 
 const std::string earlierExport = "an earlier export\n";
-
-std::vector<std::string> namesIn(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 bool writingAside(const std::filesystem::path& dir) {
   const auto names = namesIn(dir);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/posix/paused_process.h"
+#include "tests/support/export_files.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace testing_support;
@@ -21,39 +22,13 @@ namespace {
 constexpr int records = 20;
 constexpr int pauseAt = 8;  // by then, 8 records of 1.5 KB: two buffers have reached the disk
 
-const std::string header =
-    "\xEF\xBB\xBF"
-    "ACCOUNT,BALANCE,BONUS,GROUP,FIRST NAME,LAST NAME,EXPIRE DATE,POINTS,PHONE,COMMENTS,"
-    "BIRTHDAY,EMAIL,ID NUMBER,SEX,ADDRESS,CENTER NAME\n";
-const std::string earlierExport = header + "earlier,,,,,,,,,,,,,,,\n";
+const std::string& header = csvHeaderLine;
 
 std::string exportOf(char letter) {
   std::string bytes = header;
   for (int i = 0; i < records; ++i)
     bytes += std::string(1500, letter) + std::string(15, ',') + "\n";
   return bytes;
-}
-
-std::vector<std::string> namesIn(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-bool isAsideName(const std::string& name) {
-  return std::regex_match(name, std::regex(R"(\.brimvale\.csv\.[0-9a-f]{16}\.tmp)"));
-}
-
-// Paused half-way: the export as it was, and beside it the file being written.
-void expectHalfWay(const ScratchDir& dir) {
-  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);
-  const auto names = namesIn(dir.path());
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_TRUE(isAsideName(names.front())) << names.front();
-  EXPECT_GE(std::filesystem::file_size(dir.path() / names.front()), 8192u);
 }
 
 struct Interrupt {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "brimvale/posix/unique_fd.h"
+#include "tests/support/export_files.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace brimvale;
@@ -26,15 +27,6 @@ using namespace testing_support;
 namespace {
 
 constexpr uid_t nobody = 65534;
-
-std::vector<std::string> namesIn(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 struct stat statusOf(const std::filesystem::path& path) {
   struct stat status {};

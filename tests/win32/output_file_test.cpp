@@ -10,6 +10,7 @@
 
 #include "brimvale/win32/error_text.h"
 #include "brimvale/win32/output_file.h"
+#include "tests/support/export_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wine_detection.h"
 
@@ -38,15 +39,6 @@ class OtherHandle {
 
 std::string openFailure(const std::string& path, DWORD code) {
   return "open " + path + ": " + fileErrorText(code);
-}
-
-std::vector<std::string> namesIn(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(utf8(entry.path().filename()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The file a run is writing aside, beside brimvale.csv.

@@ -1,0 +1,48 @@
+// What the tests of the output side look at in a folder: the names of the files in it, and an
+// earlier export that a failed or interrupted run must leave exactly as it was.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_dir.h"
+
+namespace testing_support {
+
+// The file names in `dir`, as UTF-8, sorted.
+inline std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(utf8(entry.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+inline const std::string csvHeaderLine =
+    "\xEF\xBB\xBF"
+    "ACCOUNT,BALANCE,BONUS,GROUP,FIRST NAME,LAST NAME,EXPIRE DATE,POINTS,PHONE,COMMENTS,"
+    "BIRTHDAY,EMAIL,ID NUMBER,SEX,ADDRESS,CENTER NAME\n";
+
+inline const std::string earlierExport = csvHeaderLine + "earlier,,,,,,,,,,,,,,,\n";
+
+// The name of the file a run writes aside before it replaces brimvale.csv.
+inline bool isAsideName(const std::string& name) {
+  return std::regex_match(name, std::regex(R"(\.brimvale\.csv\.[0-9a-f]{16}\.tmp)"));
+}
+
+// A run paused half-way: the earlier export as it was, and beside it the file being written.
+inline void expectHalfWay(const ScratchDir& dir) {
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);
+  const auto names = namesIn(dir.path());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(isAsideName(names.front())) << names.front();
+  EXPECT_GE(std::filesystem::file_size(dir.path() / names.front()), 8192u);
+}
+
+}  // namespace testing_support
