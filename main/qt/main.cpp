@@ -1,5 +1,5 @@
-// access2csv on Linux: the Qt window. There is no COM here; the libmdb reader opens and closes
-// all it needs within each conversion, so nothing stands in its place before and after the loop.
+// access2csv on Linux: the Qt window. There is no COM here; our reader opens and closes the
+// database within each conversion, so nothing is set up before the loop or torn down after it.
 #include <QApplication>
 #include <string>
 #include <vector>

@@ -172,7 +172,7 @@ void PrintTo(const TextCase& c, std::ostream* out) {
 
 class AutomationFailureText : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(AutomationFailureText, HasTheDesignedForm) {
+TEST_P(AutomationFailureText, ReadsAsTheUserSeesIt) {
   const TextCase& c = GetParam();
   AutomationFailure failure{.code = c.code, .fromInvoke = c.fromInvoke};
   if (c.description != nullptr) failure.description = c.description;

@@ -146,7 +146,7 @@ TEST(DatabasePath, RelativeAndStartingWithADashAfterTheEndOfOptions) {
 
 class BadDatabase : public ::testing::TestWithParam<BadInput> {};
 
-// libmdb's own complaints about such files never reach the terminal: only our text does.
+// Nothing but our one error text reaches the terminal about such files.
 TEST_P(BadDatabase, PrintsOnlyTheErrorAndWritesNothing) {
   const ScratchDir dir;
   const auto database = GetParam().make(dir);

@@ -90,7 +90,7 @@ TEST(TableName, MatchesWithoutRegardToCase) {
             readBytes(dataDir / "accounts.mdb.expected.csv"));
 }
 
-// The path reaches libmdb as it is: folders that a connection string would have to quote, and
+// The path reaches the file system as it is: folders that a connection string would have to quote, and
 // a relative path, whose output goes beside it too.
 TEST(DatabasePath, WithSemicolonSpacesAndQuotesInItsFolder) {
   const ScratchDir dir;

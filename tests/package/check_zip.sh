@@ -60,8 +60,9 @@ if not strings.get("FileDescription", "").startswith("access2csv"):
 groups = report.get("icon_groups", [])
 if not groups or not {16, 32, 48, 256} <= set(groups[0]):
     problems.append(f"icon sizes: {groups}")
-# The window's manifest asks for the current common controls; the command line has none.
-expect("manifest", report["manifest"], program == "access2csv")
+# Both carry a manifest (run as the invoker; the window's asks for the current common controls
+# too), read by main.win32_manifest_tests.
+expect("manifest", report["manifest"], True)
 for problem in problems:
     print(f"{program}.exe: {problem}", file=sys.stderr)
 sys.exit(1 if problems else 0)

@@ -1,6 +1,6 @@
-// The manifest that access2csv.exe carries, read from the built program the way the system reads
-// it: run as the invoker (never virtualised as a legacy program), the common controls 6.0.0.0,
-// and no DPI awareness.
+// The manifests that access2csv.exe and access2csv-cli.exe carry, read from the built programs
+// the way the system reads them: both run as the invoker (never virtualised as a legacy
+// program); the window asks for the common controls 6.0.0.0, and neither for DPI awareness.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -14,9 +14,8 @@
 
 namespace {
 
-// The program's path as Windows names it; wine reaches the build tree through drive Z:.
-std::wstring programPath() {
-  std::string path = ACCESS2CSV_EXE_PATH;
+// A program's path as Windows names it; wine reaches the build tree through drive Z:.
+std::wstring windowsPath(std::string path) {
   if (path.starts_with('/')) path = "Z:" + path;
   for (char& c : path) {
     if (c == '/') c = '\\';
@@ -64,8 +63,8 @@ class ActivationContext {
   HANDLE context_ = INVALID_HANDLE_VALUE;
 };
 
-std::string manifestText() {
-  const ResourceModule program(programPath());
+std::string manifestText(const std::wstring& path) {
+  const ResourceModule program(path);
   if (!program.get()) return {};
   // Resource 1 of type RT_MANIFEST: the one that the system reads when the program starts.
   const HRSRC found = FindResourceW(program.get(), MAKEINTRESOURCEW(1), RT_MANIFEST);
@@ -84,31 +83,18 @@ std::string element(const std::string& text, std::string_view name) {
   return end == std::string::npos ? std::string() : text.substr(start, end - start);
 }
 
-TEST(ProgramManifest, AsksToRunAsTheInvokerKeepsCommonControlsSixAndNoDpiEntry) {
-  const std::string text = manifestText();
-  ASSERT_FALSE(text.empty()) << "no manifest resource 1 in " << ACCESS2CSV_EXE_PATH;
-
+void expectRunsAsInvoker(const std::string& text) {
   const std::string trust = element(text, "trustInfo");
   EXPECT_NE(trust.find(R"(xmlns="urn:schemas-microsoft-com:asm.v3")"), std::string::npos) << text;
   const std::string level = element(trust, "requestedExecutionLevel");
   EXPECT_NE(level.find(R"(level="asInvoker")"), std::string::npos) << text;
   EXPECT_NE(level.find(R"(uiAccess="false")"), std::string::npos) << text;
-
-  const std::string dependency = element(text, "dependency");
-  EXPECT_NE(dependency.find(R"(name="Microsoft.Windows.Common-Controls")"), std::string::npos)
-      << text;
-  EXPECT_NE(dependency.find(R"(version="6.0.0.0")"), std::string::npos) << text;
-
   EXPECT_EQ(text.find("dpiAware"), std::string::npos) << text;
   EXPECT_EQ(text.find("windowsSettings"), std::string::npos) << text;
 }
 
-// The system's own reading of it: a valid activation context at the invoker's level, whose
-// second assembly is the common controls 6.0 that it depends on.
-TEST(ProgramManifest, TheSystemReadsItAsInvokerWithCommonControlsSix) {
-  const ActivationContext context(programPath());
-  ASSERT_TRUE(context.valid()) << "CreateActCtx: error " << GetLastError();
-
+// The run level as the system reads it from the program's manifest.
+void expectSystemRunLevelAsInvoker(const ActivationContext& context) {
   ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION runLevel{};
   SIZE_T needed = 0;
   ASSERT_TRUE(QueryActCtxW(0, context.get(), nullptr, RunlevelInformationInActivationContext,
@@ -116,7 +102,36 @@ TEST(ProgramManifest, TheSystemReadsItAsInvokerWithCommonControlsSix) {
       << GetLastError();
   EXPECT_EQ(runLevel.RunLevel, ACTCTX_RUN_LEVEL_AS_INVOKER);
   EXPECT_EQ(runLevel.UiAccess, 0u);
+}
 
+TEST(ProgramManifest, AsksToRunAsTheInvokerKeepsCommonControlsSixAndNoDpiEntry) {
+  const std::string text = manifestText(windowsPath(ACCESS2CSV_EXE_PATH));
+  ASSERT_FALSE(text.empty()) << "no manifest resource 1 in " << ACCESS2CSV_EXE_PATH;
+  expectRunsAsInvoker(text);
+  const std::string dependency = element(text, "dependency");
+  EXPECT_NE(dependency.find(R"(name="Microsoft.Windows.Common-Controls")"), std::string::npos)
+      << text;
+  EXPECT_NE(dependency.find(R"(version="6.0.0.0")"), std::string::npos) << text;
+}
+
+// The command line writes beside the database too, so it must not be virtualised either.
+TEST(CommandLineManifest, AsksToRunAsTheInvokerAndTheSystemReadsItSo) {
+  const std::string text = manifestText(windowsPath(ACCESS2CSV_CLI_EXE_PATH));
+  ASSERT_FALSE(text.empty()) << "no manifest resource 1 in " << ACCESS2CSV_CLI_EXE_PATH;
+  expectRunsAsInvoker(text);
+  const ActivationContext context(windowsPath(ACCESS2CSV_CLI_EXE_PATH));
+  ASSERT_TRUE(context.valid()) << "CreateActCtx: error " << GetLastError();
+  expectSystemRunLevelAsInvoker(context);
+}
+
+// The system's own reading of it: a valid activation context at the invoker's level, whose
+// second assembly is the common controls 6.0 that it depends on.
+TEST(ProgramManifest, TheSystemReadsItAsInvokerWithCommonControlsSix) {
+  const ActivationContext context(windowsPath(ACCESS2CSV_EXE_PATH));
+  ASSERT_TRUE(context.valid()) << "CreateActCtx: error " << GetLastError();
+  expectSystemRunLevelAsInvoker(context);
+
+  SIZE_T needed = 0;
   DWORD index = 2;  // 1 is the program's own assembly
   QueryActCtxW(0, context.get(), &index, AssemblyDetailedInformationInActivationContext, nullptr, 0,
                &needed);
