@@ -10,7 +10,7 @@
 #include <string.h>
 #include <unistd.h>
 
-static int readAll(const char *path) {
+static int readAll(const char* path) {
   static char buffer[131072];
   int fd = open(path, O_RDONLY);
   if (fd < 0) return 1;
@@ -26,7 +26,7 @@ static int readAll(const char *path) {
   return n < 0;
 }
 
-static int writeAll(unsigned long size, const char *target) {
+static int writeAll(unsigned long size, const char* target) {
   static char buffer[4096];
   memset(buffer, 'x', sizeof buffer);
   char aside[4096];
@@ -41,7 +41,7 @@ static int writeAll(unsigned long size, const char *target) {
   return rename(aside, target) != 0;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "read") == 0) return readAll(argv[2]);
   if (argc == 4 && strcmp(argv[1], "write") == 0) return writeAll(strtoul(argv[2], 0, 10), argv[3]);
   fprintf(stderr, "usage: io_floor read DATABASE | io_floor write SIZE TARGET\n");

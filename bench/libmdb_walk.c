@@ -4,14 +4,14 @@
 #include <mdbtools.h>
 #include <stdio.h>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: libmdb_walk DATABASE TABLE\n");
     return 2;
   }
-  MdbHandle *mdb = mdb_open(argv[1], MDB_NOFLAGS);
+  MdbHandle* mdb = mdb_open(argv[1], MDB_NOFLAGS);
   if (!mdb) return 1;
-  MdbTableDef *table = mdb_read_table_by_name(mdb, argv[2], MDB_TABLE);
+  MdbTableDef* table = mdb_read_table_by_name(mdb, argv[2], MDB_TABLE);
   if (!table) {
     mdb_close(mdb);
     return 1;

@@ -90,8 +90,8 @@ TEST(TableName, MatchesWithoutRegardToCase) {
             readBytes(dataDir / "accounts.mdb.expected.csv"));
 }
 
-// The path reaches the file system as it is: folders that a connection string would have to quote, and
-// a relative path, whose output goes beside it too.
+// The path reaches the file system as it is: folders that a connection string would have to
+// quote, and a relative path, whose output goes beside it too.
 TEST(DatabasePath, WithSemicolonSpacesAndQuotesInItsFolder) {
   const ScratchDir dir;
   const auto database = dir.copy(dataDir / "accounts.accdb", "shop; 'old' = data/accounts.accdb");
