@@ -33,4 +33,7 @@ for attempt in 1 2 3; do
   wine net start RpcSs </dev/null >>"$log" 2>&1 || true
 done
 
-ctest --preset win64 -j"$jobs"
+# Under heavy load wine now and then fails to start a test program at all (it ends within
+# 0.01 s, before the program's first line of output); such a test gets one more start. A test
+# that fails twice fails the run.
+ctest --preset win64 -j"$jobs" --repeat until-pass:2
