@@ -19,18 +19,6 @@ using namespace testing_support;
 
 namespace {
 
-constexpr int records = 20;
-constexpr int pauseAt = 8;  // by then, 8 records of 1.5 KB: two buffers have reached the disk
-
-const std::string& header = csvHeaderLine;
-
-std::string exportOf(char letter) {
-  std::string bytes = header;
-  for (int i = 0; i < records; ++i)
-    bytes += std::string(1500, letter) + std::string(15, ',') + "\n";
-  return bytes;
-}
-
 struct Interrupt {
   const char* name;
   int signal;
@@ -45,7 +33,7 @@ class InterruptedRun : public ::testing::TestWithParam<Interrupt> {};
 TEST_P(InterruptedRun, EndsOnTheSignalLeavingTheEarlierExportAndNothingElse) {
   const ScratchDir dir;
   writeBytes(dir.path() / "brimvale.csv", earlierExport);
-  PausedProcess run(dir.path() / "brimvale.csv", records, pauseAt, 'n');
+  PausedProcess run(dir.path() / "brimvale.csv", pausedRunRecords, pausedRunPauseAt, 'n');
   ASSERT_TRUE(run.waitUntilPaused()) << run.said();
   expectHalfWay(dir);
 
@@ -69,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
 TEST(KilledRun, LeavesTheEarlierExportAndItsFileAside) {
   const ScratchDir dir;
   writeBytes(dir.path() / "brimvale.csv", earlierExport);
-  PausedProcess run(dir.path() / "brimvale.csv", records, pauseAt, 'n');
+  PausedProcess run(dir.path() / "brimvale.csv", pausedRunRecords, pausedRunPauseAt, 'n');
   ASSERT_TRUE(run.waitUntilPaused()) << run.said();
   ASSERT_EQ(::kill(run.pid(), SIGKILL), 0);
   const int status = run.wait();
@@ -85,7 +73,7 @@ TEST(KilledRun, LeavesTheEarlierExportAndItsFileAside) {
 TEST(PausedRun, LetGoReplacesTheEarlierExportWhole) {
   const ScratchDir dir;
   writeBytes(dir.path() / "brimvale.csv", earlierExport);
-  PausedProcess run(dir.path() / "brimvale.csv", records, pauseAt, 'n');
+  PausedProcess run(dir.path() / "brimvale.csv", pausedRunRecords, pausedRunPauseAt, 'n');
   ASSERT_TRUE(run.waitUntilPaused()) << run.said();
   expectHalfWay(dir);
   run.release();
@@ -93,7 +81,7 @@ TEST(PausedRun, LetGoReplacesTheEarlierExportWhole) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << run.said();
   EXPECT_EQ(run.said(), "paused\nexported 20\n");
-  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), exportOf('n'));
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), pausedRunExport('n'));
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
 }
 
@@ -104,8 +92,8 @@ TEST(TwoRunsAtOnce, TheLastToFinishLeavesItsWholeExport) {
     SCOPED_TRACE(firstFinishesFirst ? "first finishes first" : "second finishes first");
     const ScratchDir dir;
     writeBytes(dir.path() / "brimvale.csv", earlierExport);
-    PausedProcess first(dir.path() / "brimvale.csv", records, pauseAt, 'a');
-    PausedProcess second(dir.path() / "brimvale.csv", records, pauseAt, 'b');
+    PausedProcess first(dir.path() / "brimvale.csv", pausedRunRecords, pausedRunPauseAt, 'a');
+    PausedProcess second(dir.path() / "brimvale.csv", pausedRunRecords, pausedRunPauseAt, 'b');
     ASSERT_TRUE(first.waitUntilPaused()) << first.said();
     ASSERT_TRUE(second.waitUntilPaused()) << second.said();
     EXPECT_EQ(namesIn(dir.path()).size(), 3u);
@@ -116,7 +104,8 @@ TEST(TwoRunsAtOnce, TheLastToFinishLeavesItsWholeExport) {
     EXPECT_EQ(earlier.wait(), 0) << earlier.said();
     later.release();
     EXPECT_EQ(later.wait(), 0) << later.said();
-    EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), exportOf(firstFinishesFirst ? 'b' : 'a'));
+    EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"),
+              pausedRunExport(firstFinishesFirst ? 'b' : 'a'));
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
   }
 }

@@ -36,6 +36,20 @@ inline bool isAsideName(const std::string& name) {
   return std::regex_match(name, std::regex(R"(\.brimvale\.csv\.[0-9a-f]{16}\.tmp)"));
 }
 
+// The run that the interrupt tests pause: 20 records of 1.5 KB, each all of one letter, paused
+// after 8, when two buffers have reached the disk.
+constexpr int pausedRunRecords = 20;
+constexpr int pausedRunPauseAt = 8;
+
+// The whole export of that run when it is let go.
+inline std::string pausedRunExport(char letter) {
+  std::string bytes = csvHeaderLine;
+  for (int i = 0; i < pausedRunRecords; ++i) {
+    bytes += std::string(1500, letter) + std::string(15, ',') + "\n";
+  }
+  return bytes;
+}
+
 // A run paused half-way: the earlier export as it was, and beside it the file being written.
 inline void expectHalfWay(const ScratchDir& dir) {
   EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);

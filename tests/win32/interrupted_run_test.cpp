@@ -21,18 +21,6 @@ using namespace testing_support;
 
 namespace {
 
-constexpr int records = 20;
-constexpr int pauseAt = 8;  // by then, 8 records of 1.5 KB: two buffers have reached the disk
-
-const std::string& header = csvHeaderLine;
-
-std::string exportOf(char letter) {
-  std::string bytes = header;
-  for (int i = 0; i < records; ++i)
-    bytes += std::string(1500, letter) + std::string(15, ',') + "\n";
-  return bytes;
-}
-
 struct ConsoleEvent {
   const char* name;
   DWORD event;
@@ -47,7 +35,7 @@ class InterruptedRun : public ::testing::TestWithParam<ConsoleEvent> {};
 TEST_P(InterruptedRun, EndsOnTheEventLeavingTheEarlierExportAndNothingElse) {
   const ScratchDir dir;
   writeBytes(dir.path() / "brimvale.csv", earlierExport);
-  PausedProcess run(dir.path() / "brimvale.csv", records, pauseAt, 'n');
+  PausedProcess run(dir.path() / "brimvale.csv", pausedRunRecords, pausedRunPauseAt, 'n');
   ASSERT_TRUE(run.waitUntilPaused()) << run.said();
   expectHalfWay(dir);
 
@@ -69,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Events, InterruptedRun,
 TEST(TerminatedRun, LeavesTheEarlierExportAndItsFileAside) {
   const ScratchDir dir;
   writeBytes(dir.path() / "brimvale.csv", earlierExport);
-  PausedProcess run(dir.path() / "brimvale.csv", records, pauseAt, 'n');
+  PausedProcess run(dir.path() / "brimvale.csv", pausedRunRecords, pausedRunPauseAt, 'n');
   ASSERT_TRUE(run.waitUntilPaused()) << run.said();
   ASSERT_TRUE(TerminateProcess(run.process(), 9));
   EXPECT_EQ(run.wait(), 9u);
@@ -83,13 +71,13 @@ TEST(TerminatedRun, LeavesTheEarlierExportAndItsFileAside) {
 TEST(PausedRun, LetGoReplacesTheEarlierExportWhole) {
   const ScratchDir dir;
   writeBytes(dir.path() / "brimvale.csv", earlierExport);
-  PausedProcess run(dir.path() / "brimvale.csv", records, pauseAt, 'n');
+  PausedProcess run(dir.path() / "brimvale.csv", pausedRunRecords, pausedRunPauseAt, 'n');
   ASSERT_TRUE(run.waitUntilPaused()) << run.said();
   expectHalfWay(dir);
   run.release();
   EXPECT_EQ(run.wait(), 0u) << run.said();
   EXPECT_EQ(run.said(), "paused\nexported 20\n");
-  EXPECT_TRUE(readBytes(dir.path() / "brimvale.csv") == exportOf('n'));
+  EXPECT_TRUE(readBytes(dir.path() / "brimvale.csv") == pausedRunExport('n'));
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
 }
 
@@ -100,8 +88,8 @@ TEST(TwoRunsAtOnce, TheLastToFinishLeavesItsWholeExport) {
     SCOPED_TRACE(firstFinishesFirst ? "first finishes first" : "second finishes first");
     const ScratchDir dir;
     writeBytes(dir.path() / "brimvale.csv", earlierExport);
-    PausedProcess first(dir.path() / "brimvale.csv", records, pauseAt, 'a');
-    PausedProcess second(dir.path() / "brimvale.csv", records, pauseAt, 'b');
+    PausedProcess first(dir.path() / "brimvale.csv", pausedRunRecords, pausedRunPauseAt, 'a');
+    PausedProcess second(dir.path() / "brimvale.csv", pausedRunRecords, pausedRunPauseAt, 'b');
     ASSERT_TRUE(first.waitUntilPaused()) << first.said();
     ASSERT_TRUE(second.waitUntilPaused()) << second.said();
     EXPECT_EQ(namesIn(dir.path()).size(), 3u);
@@ -112,7 +100,8 @@ TEST(TwoRunsAtOnce, TheLastToFinishLeavesItsWholeExport) {
     EXPECT_EQ(earlier.wait(), 0u) << earlier.said();
     later.release();
     EXPECT_EQ(later.wait(), 0u) << later.said();
-    EXPECT_TRUE(readBytes(dir.path() / "brimvale.csv") == exportOf(firstFinishesFirst ? 'b' : 'a'));
+    EXPECT_TRUE(readBytes(dir.path() / "brimvale.csv") ==
+                pausedRunExport(firstFinishesFirst ? 'b' : 'a'));
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
   }
 }
