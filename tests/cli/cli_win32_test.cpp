@@ -14,6 +14,7 @@
 #include "brimvale/win32/error_text.h"
 #include "brimvale/win32/owners.h"
 #include "brimvale/win32/wide.h"
+#include "tests/support/export_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wine_detection.h"
 
@@ -363,6 +364,26 @@ TEST(WindowsCommandLineReader, FileAloneConvertsToStandardOutput) {
   EXPECT_EQ(readBytes(streams.path() / "stdout.txt"),
             readBytes(std::filesystem::path(TEST_DATA_DIR) / "accounts.accdb.expected.csv"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
+}
+
+// The sample database cut inside its last page fails at record 8, after the first 4 KB of
+// records have gone to the file written aside: the earlier export stays as it was.
+TEST(WindowsCommandLineCutDatabase, FailsPartWayLeavingTheEarlierExportAndNothingElse) {
+  const ScratchDir dir;
+  const ScratchDir streams;
+  std::string bytes = readBytes(std::filesystem::path(TEST_DATA_DIR) / "accounts.mdb");
+  bytes.resize(128'624);
+  ASSERT_TRUE(writeBytes(dir.path() / "accounts.mdb", bytes));
+  ASSERT_TRUE(writeBytes(dir.path() / "brimvale.csv", earlierExport));
+  const Finished finished = runCli({"accounts.mdb"}, dir.path(), streams.path());
+  EXPECT_EQ(finished.status, 1u);
+  EXPECT_EQ(finished.out, "");
+  EXPECT_TRUE(
+      finished.err.starts_with("access2csv-cli: accounts.mdb: failed to read Accounts "
+                               "table: the value of Comment in record 8 cannot be read"))
+      << finished.err;
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"accounts.mdb", "brimvale.csv"}));
 }
 
 TEST(WindowsCommandLineHelp, ShortAndLongAreTheSameOnStandardOutput) {

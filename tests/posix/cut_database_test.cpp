@@ -51,6 +51,23 @@ TEST(CutDatabase, FailsPartWayLeavingTheEarlierExportAndNothingElse) {
   }
 }
 
+// The sample database cut inside its last page loses the Comment of record 8, when the first
+// 4 KB of records have already gone to the file written aside. Runs without the benchmark file.
+TEST(CutDatabase, TheSampleCutInsideItsLastPageFailsAtItsEighthRecord) {
+  const ScratchDir dir;
+  std::string bytes = readBytes(std::filesystem::path(TEST_DATA_DIR) / "accounts.mdb");
+  bytes.resize(128'624);
+  ASSERT_TRUE(writeBytes(dir.path() / "accounts.mdb", bytes));
+  writeBytes(dir.path() / "brimvale.csv", earlierExport);
+  const auto result = BrimvaleToCSV(dir.text("accounts.mdb"));
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().message.starts_with(
+      "failed to read Accounts table: the value of Comment in record 8 cannot be read"))
+      << result.error().message;
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"accounts.mdb", "brimvale.csv"}));
+}
+
 #ifdef CLI_PATH
 
 pid_t startCli(const std::filesystem::path& database) {
