@@ -7,7 +7,8 @@
 //                 (the bytes of the table's rows or of long values: nothing can tell such a
 //                 change from an edit)
 // and what must never: a crash, a hang, exit 0 with another number of records, exit 0 with
-// other values where no record data was hit, or an output that the strict reader rejects.
+// other values where no record data was hit, an output that the strict reader rejects, or a
+// failed run that changed the earlier brimvale.csv beside the database or left a file behind.
 //
 //   damage_campaign --cli PROGRAM --database FILE --expected FILE --out DIR
 //                   [--count N] [--seed S] [--kinds flip,zero,copy,swap,cut] [--timeout SEC]
@@ -41,11 +42,33 @@ namespace fs = std::filesystem;
 using testing_support::readBytes;
 using testing_support::writeBytes;
 
-enum class Outcome { exact, error, values, crash, hang, otherCount, valuesUnhit, malformed };
-constexpr const char* outcomeNames[] = {"exact",        "error",        "values (hit data)",
-                                        "crash",        "hang",         "other record count",
-                                        "other values", "malformed csv"};
-constexpr int outcomeCount = 8;
+enum class Outcome {
+  exact,
+  error,
+  values,
+  crash,
+  hang,
+  otherCount,
+  valuesUnhit,
+  malformed,
+  earlierLost
+};
+constexpr const char* outcomeNames[] = {"exact",        "error",         "values (hit data)",
+                                        "crash",        "hang",          "other record count",
+                                        "other values", "malformed csv", "earlier export lost"};
+constexpr int outcomeCount = 9;
+
+// What each copy's folder holds before its run, as a user's last good export would.
+const std::string earlierExport =
+    "\xEF\xBB\xBF"
+    "earlier export\n";
+
+// Whether a failed run left the folder as it found it: the database, the earlier export and the
+// two files that hold the program's output streams.
+bool untouched(const fs::path& dir) {
+  return readBytes(dir / "brimvale.csv") == earlierExport &&
+         std::distance(fs::directory_iterator(dir), fs::directory_iterator()) == 4;
+}
 
 bool mustNever(Outcome outcome) {
   return outcome != Outcome::exact && outcome != Outcome::error && outcome != Outcome::values;
@@ -243,6 +266,7 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     const fs::path database = dir / source.filename();
     writeBytes(database, damaged.bytes);
+    writeBytes(dir / "brimvale.csv", earlierExport);
     const Run run = runProgram(cli, database, dir, timeout);
     const std::string output = readBytes(dir / "brimvale.csv");
     Outcome outcome;
@@ -251,8 +275,11 @@ int main(int argc, char** argv) {
     } else if (run.signal != 0) {
       outcome = Outcome::crash;
     } else if (run.status != 0) {
-      outcome = run.status == 1 && !readBytes(dir / "stderr.txt").empty() ? Outcome::error
-                                                                          : Outcome::crash;
+      if (run.status != 1 || readBytes(dir / "stderr.txt").empty()) {
+        outcome = Outcome::crash;
+      } else {
+        outcome = untouched(dir) ? Outcome::error : Outcome::earlierLost;
+      }
     } else if (output == expected) {
       outcome = Outcome::exact;
     } else {
