@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 
 namespace cli {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 #include "cli/cli_run.h"
 
 int main(int argc, char** argv) {

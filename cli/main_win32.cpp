@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 #include "brimvale/win32/owners.h"
 #include "brimvale/win32/wide.h"
 #include "cli/cli_run.h"

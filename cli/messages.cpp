@@ -1,6 +1,6 @@
 #include "cli/messages.h"
 
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 #include "brimvale/core/record_cells.h"
 
 namespace cli {

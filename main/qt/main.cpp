@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 #include "main/qt/main_window.h"
 #include "main/qt/startup_path.h"
 

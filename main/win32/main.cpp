@@ -1,7 +1,7 @@
 // access2csv.exe: COM first, then the centred window and its event loop, COM last; status 0.
 #include <windows.h>
 
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 #include "brimvale/win32/owners.h"
 #include "main/win32/main_window.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "brimvale/accounts_win32.h"
+#include "brimvale/host/accounts_win32.h"
 #include "brimvale/win32/error_text.h"
 #include "brimvale/win32/output_file.h"
 #include "tests/ado/fake_ado.h"

@@ -10,7 +10,7 @@
 
 #include "brimvale/ado/account_table.h"
 #include "brimvale/ado/connection.h"
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 #include "brimvale/win32/error_text.h"
 #include "brimvale/win32/output_file.h"
 #include "tests/ado/fake_ado.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
 

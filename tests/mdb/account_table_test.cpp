@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 #include "tests/mdb/database_edit.h"
 #include "tests/mdb/our_reader_run.h"
 #include "tests/support/scratch_dir.h"

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 #include "tests/mdb/bad_inputs.h"
 #include "tests/mdb/database_edit.h"
 #include "tests/mdb/our_reader_run.h"

@@ -2,7 +2,7 @@
 // what is wrong, or, where what is broken can be done without, with every record.
 #include <gtest/gtest.h>
 
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 #include "tests/mdb/database_edit.h"
 #include "tests/mdb/our_reader_run.h"
 #include "tests/support/scratch_dir.h"

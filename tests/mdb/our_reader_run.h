@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 #include "tests/support/scratch_dir.h"
 
 namespace testing_support {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 #include "brimvale/mdb/database.h"
 #include "brimvale/mdb/field_text.h"
 #include "brimvale/mdb/table_cursor.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 #include "tests/support/export_files.h"
 #include "tests/support/scratch_dir.h"
 

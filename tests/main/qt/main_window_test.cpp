@@ -16,7 +16,7 @@
 #include <iterator>
 #include <vector>
 
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 #include "main/qt/main_window.h"
 #include "main/qt/startup_path.h"
 #include "main/window_texts.h"

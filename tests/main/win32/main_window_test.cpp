@@ -15,7 +15,7 @@
 #include "main/win32/main_window.h"
 #include "main/window_texts.h"
 
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 
 namespace access2csv {
 

@@ -1,4 +1,4 @@
-#include "brimvale/accounts_win32.h"
+#include "brimvale/host/accounts_win32.h"
 
 #include "brimvale/ado/account_table.h"
 #include "brimvale/core/output_path.h"

@@ -1,5 +1,5 @@
 // The conversion on POSIX systems: our own Access file reader, in-process, and POSIX files.
-#include "brimvale/brimvale.h"
+#include "brimvale/host/export_accounts.h"
 #include "brimvale/mdb/mdb_reader.h"
 #include "brimvale/posix/database_file.h"
 #include "brimvale/posix/output_file.h"

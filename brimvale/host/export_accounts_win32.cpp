@@ -1,7 +1,7 @@
 // The run on Windows: the Accounts table through the reader chosen, the output through the
 // Windows file API.
-#include "brimvale/accounts_win32.h"
-#include "brimvale/brimvale.h"
+#include "brimvale/host/accounts_win32.h"
+#include "brimvale/host/export_accounts.h"
 #include "brimvale/win32/output_file.h"
 
 namespace brimvale {
