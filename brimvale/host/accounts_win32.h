@@ -10,9 +10,9 @@
 
 #include "brimvale/ado/connection.h"
 #include "brimvale/ado/object.h"
-#include "brimvale/host/export_accounts.h"
 #include "brimvale/core/account_table.h"
 #include "brimvale/core/database_file.h"
+#include "brimvale/host/export_accounts.h"
 #include "brimvale/win32/database_file.h"
 
 namespace brimvale {

@@ -1,0 +1,21 @@
+// What the run takes from the system it runs on: one definition of each per system.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "brimvale/core/conversion.h"
+#include "brimvale/core/output_file.h"
+#include "brimvale/host/export_accounts.h"
+
+namespace brimvale {
+
+// The Accounts table through `reader`, which this system has, and brimvale.csv through this
+// system's files.
+ConversionPlatform hostPlatform(Reader reader);
+
+// The process's standard output as the file the run writes.
+std::expected<std::unique_ptr<OutputFile>, std::string> hostStandardOutput();
+
+}  // namespace brimvale

@@ -1,0 +1,24 @@
+// The run's parts on POSIX systems: our own Access file reader, in-process, and POSIX files.
+#include "brimvale/host/host_parts.h"
+#include "brimvale/mdb/mdb_reader.h"
+#include "brimvale/posix/database_file.h"
+#include "brimvale/posix/output_file.h"
+
+namespace brimvale {
+
+// Our reader is the only one here: exportAccounts has refused any other.
+ConversionPlatform hostPlatform(Reader) {
+  return ConversionPlatform{
+      .openAccounts =
+          [](const std::string& path) {
+            return openMdbAccounts(path, MdbHost{.openFile = posix::openDatabaseFile});
+          },
+      .createFile = posix::createOutputFile,
+  };
+}
+
+std::expected<std::unique_ptr<OutputFile>, std::string> hostStandardOutput() {
+  return posix::standardOutput();
+}
+
+}  // namespace brimvale
