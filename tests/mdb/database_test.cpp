@@ -83,7 +83,7 @@ TEST(LinkedSource, IsTheTextBeforeTheFirstSemicolon) {
   EXPECT_EQ(linkedSourceKind(""), "");
   EXPECT_EQ(linkedSourceKind(";DATABASE=C:\\data\\back.mdb"), "");
   EXPECT_EQ(linkedSourceKind("Excel 12.0 Xml;HDR=YES;DATABASE=C:\\book.xlsx"), "Excel 12.0 Xml");
-  EXPECT_EQ(linkedSourceKind("Text;DSN=Spec;FMT=Delimited;DATABASE=C:\\dir"), "Text");
+  EXPECT_EQ(linkedSourceKind("Text;DSN=Prices;FMT=Delimited;DATABASE=C:\\dir"), "Text");
   EXPECT_EQ(linkedSourceKind("ODBC;DSN=shop"), "ODBC");
 }
 
