@@ -2,32 +2,9 @@
 
 namespace brimvale {
 
-namespace {
-
-char* putCodePoint(char* to, char32_t cp) {
-  if (cp < 0x80) {
-    *to++ = static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *to++ = static_cast<char>(0xC0 | (cp >> 6));
-    *to++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *to++ = static_cast<char>(0xE0 | (cp >> 12));
-    *to++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *to++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *to++ = static_cast<char>(0xF0 | (cp >> 18));
-    *to++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *to++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *to++ = static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return to;
-}
-
-}  // namespace
-
 void appendCodePoint(std::string& out, char32_t cp) {
   char bytes[4];
-  out.append(bytes, putCodePoint(bytes, cp));
+  out.append(bytes, putUtf8(bytes, cp));
 }
 
 void appendUtf16AsUtf8(std::string& out, std::u16string_view text) {
@@ -53,15 +30,15 @@ void appendUtf16AsUtf8(std::string& out, std::u16string_view text) {
         *to++ = static_cast<char>(unit);  // the common case, zero units included
       } else if (unit >= 0xD800 && unit <= 0xDBFF) {
         if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-          to = putCodePoint(to, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+          to = putUtf8(to, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
           ++i;
         } else {
-          to = putCodePoint(to, replacement);  // the next unit is decoded on its own
+          to = putUtf8(to, replacement);  // the next unit is decoded on its own
         }
       } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        to = putCodePoint(to, replacement);
+        to = putUtf8(to, replacement);
       } else {
-        to = putCodePoint(to, unit);
+        to = putUtf8(to, unit);
       }
     }
     return static_cast<std::size_t>(to - data);

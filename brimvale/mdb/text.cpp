@@ -6,29 +6,12 @@
 #include <emmintrin.h>
 #endif
 
+#include "brimvale/core/utf16.h"
+
 namespace brimvale::mdb {
 namespace {
 
 constexpr char32_t replacement = 0xFFFD;
-
-char* putCodePoint(char* to, char32_t c) {
-  if (c < 0x80) {
-    *to++ = static_cast<char>(c);
-  } else if (c < 0x800) {
-    *to++ = static_cast<char>(0xC0 | (c >> 6));
-    *to++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *to++ = static_cast<char>(0xE0 | (c >> 12));
-    *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *to++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *to++ = static_cast<char>(0xF0 | (c >> 18));
-    *to++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *to++ = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return to;
-}
 
 // UTF-16 units to UTF-8, pairing surrogates across the calls of one text.
 class Utf16Writer {
@@ -38,26 +21,26 @@ class Utf16Writer {
   void unit(char16_t u) {
     if (high_ != 0) {
       if (u >= 0xDC00 && u <= 0xDFFF) {
-        to_ = putCodePoint(to_, 0x10000 + ((char32_t{high_} - 0xD800) << 10) + (u - 0xDC00));
+        to_ = putUtf8(to_, 0x10000 + ((char32_t{high_} - 0xD800) << 10) + (u - 0xDC00));
         high_ = 0;
         return;
       }
-      to_ = putCodePoint(to_, replacement);
+      to_ = putUtf8(to_, replacement);
       high_ = 0;
     }
     if (u >= 0xD800 && u <= 0xDBFF) {
       high_ = u;
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      to_ = putCodePoint(to_, replacement);
+      to_ = putUtf8(to_, replacement);
     } else {
-      to_ = putCodePoint(to_, u);
+      to_ = putUtf8(to_, u);
     }
   }
 
   // A byte of the one-byte runs: U+0001 to U+00FF.
   void latin1(std::uint8_t byte) {
     if (high_ != 0) {
-      to_ = putCodePoint(to_, replacement);
+      to_ = putUtf8(to_, replacement);
       high_ = 0;
     }
     if (byte < 0x80) {
@@ -71,7 +54,7 @@ class Utf16Writer {
   // A run of ASCII bytes as they are.
   void ascii(const std::uint8_t* from, std::size_t count) {
     if (high_ != 0) {
-      to_ = putCodePoint(to_, replacement);
+      to_ = putUtf8(to_, replacement);
       high_ = 0;
     }
     std::memcpy(to_, from, count);
@@ -79,7 +62,7 @@ class Utf16Writer {
   }
 
   char* finish() {
-    if (high_ != 0) to_ = putCodePoint(to_, replacement);
+    if (high_ != 0) to_ = putUtf8(to_, replacement);
     high_ = 0;
     return to_;
   }
@@ -229,9 +212,9 @@ std::size_t decodeUtf16(const std::uint8_t* at, std::size_t units, char* to) {
     } else if (u <= 0xDBFF && end - at >= 2 && at[1] >= 0xDC && at[1] <= 0xDF) {
       const char32_t low = static_cast<char32_t>(at[0] | (at[1] << 8));
       at += 2;
-      to = putCodePoint(to, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+      to = putUtf8(to, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
     } else {
-      to = putCodePoint(to, replacement);  // a surrogate without its other half
+      to = putUtf8(to, replacement);  // a surrogate without its other half
     }
   }
   return static_cast<std::size_t>(to - start);
@@ -260,7 +243,7 @@ void CodePageText::toUtf8(Bytes stored, std::string& out) const {
     char* const start = to;
     for (const std::uint8_t byte : stored) {
       to = byte < 0x80 ? (*to = static_cast<char>(byte), to + 1)
-                       : putCodePoint(to, (*upper_)[byte - 0x80]);
+                       : putUtf8(to, (*upper_)[byte - 0x80]);
     }
     return static_cast<std::size_t>(to - start);
   });
