@@ -63,11 +63,7 @@ TEST(KilledRun, LeavesTheEarlierExportAndItsFileAside) {
   const int status = run.wait();
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
-  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);
-  const auto names = namesIn(dir.path());
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_TRUE(isAsideName(names.front())) << names.front();
-  EXPECT_EQ(names.back(), "brimvale.csv");
+  expectHalfWay(dir);
 }
 
 TEST(PausedRun, LetGoReplacesTheEarlierExportWhole) {

@@ -50,7 +50,8 @@ inline std::string pausedRunExport(char letter) {
   return bytes;
 }
 
-// A run paused half-way: the earlier export as it was, and beside it the file being written.
+// A run paused half-way, or killed there: the earlier export as it was, and beside it the file
+// it was writing, named for what it is.
 inline void expectHalfWay(const ScratchDir& dir) {
   EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);
   const auto names = namesIn(dir.path());

@@ -61,11 +61,7 @@ TEST(TerminatedRun, LeavesTheEarlierExportAndItsFileAside) {
   ASSERT_TRUE(run.waitUntilPaused()) << run.said();
   ASSERT_TRUE(TerminateProcess(run.process(), 9));
   EXPECT_EQ(run.wait(), 9u);
-  EXPECT_TRUE(readBytes(dir.path() / "brimvale.csv") == earlierExport);
-  const auto names = namesIn(dir.path());
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_TRUE(isAsideName(names.front())) << names.front();
-  EXPECT_EQ(names.back(), "brimvale.csv");
+  expectHalfWay(dir);
 }
 
 TEST(PausedRun, LetGoReplacesTheEarlierExportWhole) {
