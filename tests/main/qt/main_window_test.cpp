@@ -313,28 +313,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The real box and dialog, driven while their own loops run.
+
+// The box that a click on Convert shows, as the user sees it, closed with OK.
+struct BoxSeen {
+  std::string title;
+  std::string text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QWidget* owner = nullptr;
+};
+
+BoxSeen convertAndReadTheBox(QtMainWindow& window) {
+  BoxSeen seen;
+  whenModal([&](QWidget& modal) {
+    auto* box = qobject_cast<QMessageBox*>(&modal);
+    ASSERT_NE(box, nullptr);
+    seen = {box->windowTitle().toStdString(), box->text().toStdString(), box->icon(),
+            box->parentWidget()};
+    box->accept();
+  });
+  QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
+  return seen;
+}
+
 TEST(QtWindowDialogs, EmptyPathGivesACriticalBoxTitledErrorOwnedByTheWindow) {
   QtMainWindow window([](const std::string&) -> brimvale::Result<brimvale::Exported> {
     return brimvale::Exported{.records = 0};
   });
   window.window().show();
-  std::string title, text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QWidget* owner = nullptr;
-  whenModal([&](QWidget& modal) {
-    auto* box = qobject_cast<QMessageBox*>(&modal);
-    ASSERT_NE(box, nullptr);
-    title = box->windowTitle().toStdString();
-    text = box->text().toStdString();
-    icon = box->icon();
-    owner = box->parentWidget();
-    box->accept();
-  });
-  QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
-  EXPECT_EQ(title, "Error");
-  EXPECT_EQ(text, "Please select a file first.");
-  EXPECT_EQ(icon, QMessageBox::Critical);
-  EXPECT_EQ(owner, &window.window());
+  const BoxSeen box = convertAndReadTheBox(window);
+  EXPECT_EQ(box.title, "Error");
+  EXPECT_EQ(box.text, "Please select a file first.");
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_EQ(box.owner, &window.window());
 }
 
 TEST(QtWindowDialogs, SuccessIsAnInformationBox) {
@@ -343,20 +353,10 @@ TEST(QtWindowDialogs, SuccessIsAnInformationBox) {
   });
   window.window().show();
   window.setPathText("a.mdb");
-  std::string title, text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  whenModal([&](QWidget& modal) {
-    auto* box = qobject_cast<QMessageBox*>(&modal);
-    ASSERT_NE(box, nullptr);
-    title = box->windowTitle().toStdString();
-    text = box->text().toStdString();
-    icon = box->icon();
-    box->accept();
-  });
-  QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
-  EXPECT_EQ(title, "Success");
-  EXPECT_EQ(text, "Exported to brimvale.csv!");
-  EXPECT_EQ(icon, QMessageBox::Information);
+  const BoxSeen box = convertAndReadTheBox(window);
+  EXPECT_EQ(box.title, "Success");
+  EXPECT_EQ(box.text, "Exported to brimvale.csv!");
+  EXPECT_EQ(box.icon, QMessageBox::Information);
 }
 
 // The dialog as the user sees it: its title, its one filter, existing files only.
