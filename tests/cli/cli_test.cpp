@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/mdb/bad_inputs.h"
+#include "tests/support/convertible_databases.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace testing_support;
@@ -60,12 +61,6 @@ CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path&
   return run;
 }
 
-struct Fixture {
-  const char* file;
-  int records;
-  bool noLayoutColumns = false;  // every column name differs from the layout's
-};
-
 std::string prefixed(const std::filesystem::path& database, const std::string& line) {
   return "access2csv-cli: " + database.string() + ": " + line + "\n";
 }
@@ -90,16 +85,12 @@ std::string errorLines(const std::filesystem::path& database, const std::string&
   return text;
 }
 
-// Test names carry the case's name, not its bytes.
-void PrintTo(const Fixture& fixture, std::ostream* out) {
-  *out << fixture.file;
-}
-
-class FixtureDatabase : public ::testing::TestWithParam<Fixture> {};
+class FixtureDatabase : public ::testing::TestWithParam<ConvertibleDatabase> {};
 
 TEST_P(FixtureDatabase, ConvertsToTheExpectedFileAndSaysWhere) {
   const ScratchDir dir;
   const auto database = dir.copy(dataDir / GetParam().file, GetParam().file);
+  if (GetParam().backEnd) dir.copy(dataDir / GetParam().backEnd, GetParam().backEnd);
   const CliRun run = runCli({database.string()}, dir.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "Exported " + std::to_string(GetParam().records) + " accounts to " +
@@ -115,12 +106,8 @@ std::string testName(const char* file) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(All, FixtureDatabase,
-                         ::testing::Values(Fixture{"accounts.mdb", 13},
-                                           Fixture{"accounts.accdb", 13}, Fixture{"empty.mdb", 0},
-                                           Fixture{"lowercase.accdb", 2, true},
-                                           Fixture{"types.accdb", 17}, Fixture{"bigint.accdb", 5}),
-                         [](const auto& info) { return testName(info.param.file); });
+INSTANTIATE_TEST_SUITE_P(All, FixtureDatabase, ::testing::ValuesIn(convertibleDatabases),
+                         [](const auto& info) { return testNameOf(info.param); });
 
 TEST(DatabasePath, InAFolderWithSemicolonAndSpaces) {
   const ScratchDir dir;

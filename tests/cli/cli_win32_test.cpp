@@ -14,6 +14,7 @@
 #include "brimvale/win32/error_text.h"
 #include "brimvale/win32/owners.h"
 #include "brimvale/win32/wide.h"
+#include "tests/support/convertible_databases.h"
 #include "tests/support/export_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wine_detection.h"
@@ -209,24 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every fixture from a folder whose name has spaces and letters outside ASCII, with the linked
 // front ends' back ends beside them: wine has no Access provider, so our own reader converts.
-struct Fixture {
-  const char* file;
-  int records;
-  const char* backEnd = nullptr;
-  bool noLayoutColumns = false;  // every column name differs from the layout's
-};
-
-void PrintTo(const Fixture& fixture, std::ostream* out) {
-  *out << fixture.file;
-}
-
 const char8_t* const shopFolder = u8"Läden Küche 山田";
 
 std::string prefixed(const std::string& database, const std::string& line) {
   return "access2csv-cli: " + database + ": " + line + "\n";
 }
 
-class WindowsCommandLineFixture : public testing::TestWithParam<Fixture> {};
+class WindowsCommandLineFixture : public testing::TestWithParam<ConvertibleDatabase> {};
 
 TEST_P(WindowsCommandLineFixture, ConvertsByteForByte) {
   if (!runningUnderWine()) GTEST_SKIP() << "expects wine's ADO, which has no Access provider";
@@ -253,20 +243,8 @@ TEST_P(WindowsCommandLineFixture, ConvertsByteForByte) {
             readBytes(data / (std::string(GetParam().file) + ".expected.csv")));
 }
 
-INSTANTIATE_TEST_SUITE_P(All, WindowsCommandLineFixture,
-                         testing::Values(Fixture{"accounts.mdb", 13}, Fixture{"accounts.accdb", 13},
-                                         Fixture{"empty.mdb", 0},
-                                         Fixture{"lowercase.accdb", 2, nullptr, true},
-                                         Fixture{"types.accdb", 17}, Fixture{"bigint.accdb", 5},
-                                         Fixture{"moved_rows.mdb", 3},
-                                         Fixture{"moved_rows.accdb", 3},
-                                         Fixture{"linked_front.mdb", 13, "linked_back.mdb"},
-                                         Fixture{"linked_front.accdb", 13, "linked_back.accdb"}),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
-                           std::replace(name.begin(), name.end(), '.', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(All, WindowsCommandLineFixture, testing::ValuesIn(convertibleDatabases),
+                         [](const auto& info) { return testNameOf(info.param); });
 
 // What no reader can convert: openDB's message with our reader's reason, one line each.
 const std::string installLines[] = {

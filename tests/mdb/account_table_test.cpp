@@ -7,29 +7,27 @@
 #include "brimvale/host/export_accounts.h"
 #include "tests/mdb/database_edit.h"
 #include "tests/mdb/our_reader_run.h"
+#include "tests/support/convertible_databases.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace brimvale;
+using testing_support::ConvertibleDatabase;
+using testing_support::convertibleDatabases;
 using testing_support::convertWithOurReader;
 using testing_support::readBytes;
 using testing_support::ScratchDir;
+using testing_support::testNameOf;
 
 namespace {
 
 const std::filesystem::path dataDir = TEST_DATA_DIR;
 
-struct Fixture {
-  const char* file;
-  std::size_t records;
-  const char* companion = nullptr;  // a file that must lie beside it (a linked back end)
-};
-
-class FixtureDatabase : public ::testing::TestWithParam<Fixture> {};
+class FixtureDatabase : public ::testing::TestWithParam<ConvertibleDatabase> {};
 
 TEST_P(FixtureDatabase, ConvertsToTheExpectedFile) {
   const ScratchDir dir;
   const auto database = dir.copy(dataDir / GetParam().file, GetParam().file);
-  if (GetParam().companion) dir.copy(dataDir / GetParam().companion, GetParam().companion);
+  if (GetParam().backEnd) dir.copy(dataDir / GetParam().backEnd, GetParam().backEnd);
   const auto result = convertWithOurReader(database);
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_EQ(result->records, GetParam().records);
@@ -39,20 +37,8 @@ TEST_P(FixtureDatabase, ConvertsToTheExpectedFile) {
   EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, FixtureDatabase,
-                         ::testing::Values(Fixture{"accounts.mdb", 13},
-                                           Fixture{"accounts.accdb", 13}, Fixture{"empty.mdb", 0},
-                                           Fixture{"lowercase.accdb", 2},
-                                           Fixture{"types.accdb", 17}, Fixture{"bigint.accdb", 5},
-                                           Fixture{"moved_rows.mdb", 3},
-                                           Fixture{"moved_rows.accdb", 3},
-                                           Fixture{"linked_front.mdb", 13, "linked_back.mdb"},
-                                           Fixture{"linked_front.accdb", 13, "linked_back.accdb"}),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
-                           std::replace(name.begin(), name.end(), '.', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(All, FixtureDatabase, ::testing::ValuesIn(convertibleDatabases),
+                         [](const auto& info) { return testNameOf(info.param); });
 
 std::string utf16(std::string_view ascii) {
   std::string out;
