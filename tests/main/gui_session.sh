@@ -47,6 +47,26 @@ poll() {
   return 1
 }
 
+# Windows on the display by their whole title, and the focus.
+window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+has_window() { [ -n "$(window_id "$1")" ]; }
+no_window() { [ -z "$(window_id "$1")" ]; }
+active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+activate() {
+  poll 3 active "$1" || { xdotool windowactivate "$1" 2>/dev/null || true; poll 5 active "$1"; } ||
+    fail "window $1 did not get the focus"
+}
+
+# ends_with_status_0 "AFTER WHAT": the program under test ends within 15 s, with status 0.
+ends_with_status_0() {
+  poll 15 app_ended || fail "the program did not end $1"
+  status=0
+  wait "$session_app" || status=$?
+  session_app=""
+  [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+}
+app_ended() { ! kill -0 "$session_app" 2>/dev/null; }
+
 # start_display WIDTHxHEIGHT: Xvfb on a free display number, and openbox on it.
 start_display() {
   Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$session_dir/display" \

@@ -19,17 +19,7 @@ output="$folder/brimvale.csv"
 start_display 1366x768
 (cd "$session_dir" && XDG_RUNTIME_DIR=$session_dir QT_QPA_PLATFORM=xcb \
   exec "$program" "shop data/$(basename "$database")") >"$session_dir/app.log" 2>&1 &
-app=$!
-session_app=$app
-
-window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-has_window() { [ -n "$(window_id "$1")" ]; }
-no_window() { [ -z "$(window_id "$1")" ]; }
-active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-activate() {
-  poll 3 active "$1" || { xdotool windowactivate "$1" 2>/dev/null || true; poll 5 active "$1"; } ||
-    fail "window $1 did not get the focus"
-}
+session_app=$!
 
 poll 30 has_window "$title" || fail "no window titled \"$title\" appeared: $(cat "$session_dir/app.log")"
 main=$(window_id "$title")
@@ -52,10 +42,5 @@ poll 10 no_window Success || fail "Enter did not close the \"Success\" box"
 
 activate "$main"
 xdotool key Tab && sleep 0.2 && xdotool key Return  # the focus came back to Convert
-ended() { ! kill -0 "$app" 2>/dev/null; }
-poll 15 ended || fail "the program did not end after Enter on \"Quit\""
-status=0
-wait "$app" || status=$?
-session_app=""
-[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+ends_with_status_0 "after Enter on \"Quit\""
 echo "ok: the argument's database converted on Enter, not before; Enter on Quit ended with status 0"

@@ -20,12 +20,7 @@ if [ "$kind" = win32 ]; then
 else
   XDG_RUNTIME_DIR=$session_dir QT_QPA_PLATFORM=xcb "$program" >"$session_dir/app.log" 2>&1 &
 fi
-app=$!
-session_app=$app
-
-window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-has_window() { [ -n "$(window_id "$1")" ]; }
-no_window() { [ -z "$(window_id "$1")" ]; }
+session_app=$!
 
 # outer_geometry ID: left top width height of the window with its window manager frame.
 outer_geometry() {
@@ -67,12 +62,6 @@ row_y=$((client_bottom - 48))
 convert_x=$((client_right - 29 - 120 - 15 - 75))
 quit_x=$((client_right - 29 - 60))
 
-active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-activate() {
-  poll 3 active "$1" || { xdotool windowactivate "$1" 2>/dev/null || true; poll 5 active "$1"; } ||
-    fail "window $1 did not get the focus"
-}
-
 if [ "$drive" = mouse ]; then
   xdotool mousemove "$convert_x" "$row_y" click 1
 else
@@ -94,10 +83,5 @@ else
   activate "$main"
   xdotool key Tab && sleep 0.2 && xdotool key space  # the focus came back to Convert
 fi
-ended() { ! kill -0 "$app" 2>/dev/null; }
-poll 15 ended || fail "the program did not end after \"Quit\""
-status=0
-wait "$app" || status=$?
-session_app=""
-[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+ends_with_status_0 "after \"Quit\""
 echo "ok: centred at $expect_x,$expect_y; Error box shown and dismissed; Quit ended with status 0"

@@ -22,17 +22,8 @@ windows_path="Z:$(printf '%s' "$folder/$(basename "$database")" | tr / '\\')"
 start_display 1366x768
 start_wine "$prefix"
 wine "$program" >"$session_dir/app.log" 2>&1 &
-app=$!
-session_app=$app
+session_app=$!
 
-window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-has_window() { [ -n "$(window_id "$1")" ]; }
-no_window() { [ -z "$(window_id "$1")" ]; }
-active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-activate() {
-  poll 3 active "$1" || { xdotool windowactivate "$1" 2>/dev/null || true; poll 5 active "$1"; } ||
-    fail "window $1 did not get the focus"
-}
 shoot() {  # shoot ID FILE: the window as it is on the screen
   info=$(xwininfo -id "$1")
   x=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
@@ -79,10 +70,5 @@ poll 10 no_window Success || fail "the \"Success\" box did not close"
 # The focus came back to "Convert to CSV": Tab reaches "Quit".
 activate "$main"
 xdotool key Tab && sleep 0.2 && xdotool key space
-ended() { ! kill -0 "$app" 2>/dev/null; }
-poll 15 ended || fail "the program did not end after \"Quit\""
-status=0
-wait "$app" || status=$?
-session_app=""
-[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+ends_with_status_0 "after \"Quit\""
 echo "ok: $windows_path chosen in the file dialog, converted (\"Success\"), brimvale.csv as expected; Quit ended with status 0"
