@@ -47,14 +47,14 @@ Result<Exported> convertAccounts(const std::string& databasePath,
   for (;;) {
     const auto atEnd = (*table)->isEOF();
     if (!atEnd)
-      return std::unexpected(wrapError("failed to read Accounts table", atEnd.error().message));
+      return std::unexpected(wrapError("failed to read Accounts table", atEnd.error()));
     if (*atEnd) break;
     if (auto row = writeCells(csv, cells.read(**table)); !row) {
       return std::unexpected(wrapError("failed to write CSV data", row.error()));
     }
     ++records;
     if (auto next = (*table)->moveNext(); !next) {
-      return std::unexpected(wrapError("failed to read Accounts table", next.error().message));
+      return std::unexpected(wrapError("failed to read Accounts table", next.error()));
     }
   }
   if (auto rest = csv.flush(); !rest) {
