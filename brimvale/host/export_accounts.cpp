@@ -6,7 +6,8 @@
 namespace brimvale {
 
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
-                                Reader reader) {
+                                Reader reader, const ReadOptions& options) {
+  (void)options;  // read by the readers once they take a password
   if (!readerAvailable(reader)) return fail("ADO is there only on Windows");
   ConversionPlatform platform = hostPlatform(reader);
   if (target.kind == OutputTarget::Kind::file) {

@@ -2,6 +2,7 @@
 // brimvale.csv beside it, through this build's own reader and files.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "brimvale/core/conversion.h"
@@ -22,6 +23,15 @@ struct OutputTarget {
 // systems have our own reader only, so there automatic is file.
 enum class Reader { automatic, ado, file };
 
+// What the user told the reader about the database, beyond its path.
+struct ReadOptions {
+  // The database password, tried on a database that needs one. Never shown, stored or logged.
+  std::optional<std::string> password;
+  // The code page of an Access 97 database's text, in place of the one its header names (for
+  // files whose text is in another code page than the header says).
+  std::optional<unsigned> codePage;
+};
+
 // Whether this build can read through `reader`.
 constexpr bool readerAvailable(Reader reader) {
 #ifdef _WIN32
@@ -35,7 +45,8 @@ constexpr bool readerAvailable(Reader reader) {
 // The conversion into `target`. On Windows, COM must be initialised on the calling thread for
 // every reader but file.
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
-                                Reader reader = Reader::automatic);
+                                Reader reader = Reader::automatic,
+                                const ReadOptions& options = {});
 
 // The conversion into brimvale.csv beside the database, as the window runs it.
 inline Result<Exported> BrimvaleToCSV(const std::string& databasePath) {
