@@ -11,7 +11,7 @@ namespace {
 // One database into its target; true when it was converted.
 bool convertOne(const std::string& database, const CommandLine& line, const Converter& convert,
                 std::ostream& out, std::ostream& err) {
-  const auto exported = convert(database, line.output, line.reader);
+  const auto exported = convert(database, line.output, line.reader, brimvale::ReadOptions{});
   if (!exported) {
     err << databaseLines(database, exported.error().message) << std::flush;
     return false;

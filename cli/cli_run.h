@@ -17,7 +17,7 @@ inline constexpr int exitUsage = 2;
 // exportAccounts, wrapped in whatever the platform needs around it.
 using Converter = std::function<brimvale::Result<brimvale::Exported>(
     const std::string& databasePath, const brimvale::OutputTarget& target,
-    brimvale::Reader reader)>;
+    brimvale::Reader reader, const brimvale::ReadOptions& options)>;
 
 // `args` excludes the program name; all texts are UTF-8. Returns the exit status. When the CSV
 // goes to standard output, nothing is written to `out`: the messages go to `err`.

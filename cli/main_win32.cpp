@@ -20,13 +20,14 @@ int wmain(int argc, wchar_t** argv) {
   return cli::runCli(
       args,
       [](const std::string& path, const brimvale::OutputTarget& target,
-         brimvale::Reader reader) -> brimvale::Result<brimvale::Exported> {
+         brimvale::Reader reader,
+         const brimvale::ReadOptions& options) -> brimvale::Result<brimvale::Exported> {
         const brimvale::ComApartment com;
         // Our own reader alone needs no COM.
         if (!com.ok() && reader != brimvale::Reader::file) {
           return brimvale::fail("failed to initialise COM");
         }
-        return brimvale::exportAccounts(path, target, reader);
+        return brimvale::exportAccounts(path, target, reader, options);
       },
       std::cout, std::cerr);
 }
