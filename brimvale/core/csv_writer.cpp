@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "brimvale/core/word_loads.h"
+
 namespace brimvale {
 namespace {
 
@@ -36,29 +38,6 @@ char32_t leadingCharacter(std::string_view field) {
     return c >= 0x800 ? c : 0;
   }
   return 0;
-}
-
-// The first 1 to 7 bytes at `bytes` as the low bytes of a word, the rest zero, without a call
-// to memcpy: two loads that overlap in the middle.
-inline std::uint64_t loadPartial(const char* bytes, std::size_t count) {
-  const auto load = [&](std::size_t at, auto width) {
-    decltype(width) value;
-    std::memcpy(&value, bytes + at, sizeof value);
-    return std::uint64_t{value};
-  };
-  if (count >= 4) {
-    return load(0, std::uint32_t{}) | load(count - 4, std::uint32_t{}) << (8 * (count - 4));
-  }
-  if (count >= 2) {
-    return load(0, std::uint16_t{}) | load(count - 2, std::uint16_t{}) << (8 * (count - 2));
-  }
-  return count == 1 ? static_cast<unsigned char>(bytes[0]) : 0;
-}
-
-inline std::uint64_t load64(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, 8);
-  return word;
 }
 
 // Whether any byte of the word is a comma, a double quote, a CR or an LF.

@@ -7,6 +7,7 @@
 #endif
 
 #include "brimvale/core/utf16.h"
+#include "brimvale/core/word_loads.h"
 
 namespace brimvale::mdb {
 namespace {
@@ -77,29 +78,6 @@ constexpr std::uint64_t lowBits = 0x0101010101010101;
 
 bool hasZeroByte(std::uint64_t word) {
   return ((word - lowBits) & ~word & highBits) != 0;
-}
-
-// The first 1 to 7 bytes at `at` as the low bytes of a word, the rest zero: two loads that
-// overlap in the middle, without a call to memcpy.
-std::uint64_t loadPartial(const std::uint8_t* at, std::size_t count) {
-  const auto load = [&](std::size_t from, auto width) {
-    decltype(width) value;
-    std::memcpy(&value, at + from, sizeof value);
-    return std::uint64_t{value};
-  };
-  if (count >= 4) {
-    return load(0, std::uint32_t{}) | load(count - 4, std::uint32_t{}) << (8 * (count - 4));
-  }
-  if (count >= 2) {
-    return load(0, std::uint16_t{}) | load(count - 2, std::uint16_t{}) << (8 * (count - 2));
-  }
-  return at[0];
-}
-
-std::uint64_t load64(const std::uint8_t* at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, 8);
-  return word;
 }
 
 // One-byte runs: ASCII eight bytes at a time, Latin-1 above as two UTF-8 bytes.
