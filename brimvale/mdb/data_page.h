@@ -8,6 +8,7 @@
 
 #include "brimvale/mdb/bytes.h"
 #include "brimvale/mdb/file_format.h"
+#include "brimvale/mdb/pages.h"
 
 namespace brimvale::mdb {
 
@@ -23,7 +24,7 @@ struct RowSlot {
 
 class DataPage {
  public:
-  DataPage(Bytes page, const Format& format) : page_(page), format_(format) {}
+  DataPage(Bytes page, const Format& format) : page_(page), format_(&format) {}
 
   bool isDataPage() const { return page_[0] == dataPageType; }
   std::uint32_t owner() const { return le32(page_, 4); }
@@ -36,9 +37,32 @@ class DataPage {
   // Row `row` (below rowCount()), or a reason when it lies outside the page.
   std::expected<RowSlot, std::string> row(std::uint16_t row) const;
 
+  // Whether any row of the table (below rowCount()) is neither deleted nor a copy that a pointer
+  // leads to: a row that a walk over the page delivers or follows.
+  bool hasLiveRow() const;
+
+  // Fails with a reason when the free space that the header gives is not the room between the
+  // row table and the rows, which is what Access keeps there (deleted rows take their room
+  // until the page is rewritten). Needs rowCount().
+  std::expected<void, std::string> checkFreeSpace() const;
+
  private:
+  std::uint16_t entry(std::size_t row) const {
+    return le16(page_, format_->dataRowCount + 2 + 2 * row);
+  }
+
   Bytes page_;
-  const Format& format_;
+  const Format* format_;
 };
+
+// The row at `where` on a data page, the one step behind every row pointer of the file (a
+// usage map's, a long value's, a moved record's). Fails with the page's own reason, or with
+// "page P is no data page", "there is no row R of page P" or "row R of page P lies outside
+// the page".
+struct PointedRow {
+  DataPage page;
+  RowSlot slot;
+};
+std::expected<PointedRow, std::string> rowAt(PageStream& pages, RowPointer where);
 
 }  // namespace brimvale::mdb

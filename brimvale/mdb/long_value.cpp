@@ -1,8 +1,10 @@
 #include "brimvale/mdb/long_value.h"
 
 #include <algorithm>
+#include <bitset>
 
 #include "brimvale/mdb/data_page.h"
+#include "brimvale/mdb/seen_numbers.h"
 
 namespace brimvale::mdb {
 namespace {
@@ -12,29 +14,18 @@ constexpr std::uint32_t inlineFlag = 0x80000000;
 constexpr std::uint32_t onePieceFlag = 0x40000000;
 constexpr std::uint32_t lengthMask = 0x3FFFFFFF;
 
-std::string at(RowPointer where) {
-  return "row " + std::to_string(where.row) + " of page " + std::to_string(where.page);
-}
-
 }  // namespace
 
 LongValues::LongValues(Pages& pages) : pages_(pages), stream_(pages, 32) {}
 
 std::expected<Bytes, std::string> LongValues::piece(RowPointer where) {
-  const auto page = stream_.page(where.page);
-  if (!page) return std::unexpected("a long value is lost: " + page.error());
-  const DataPage data(*page, pages_.format());
-  if (!data.isLongValuePage()) {
+  const auto found = rowAt(stream_, where);
+  if (!found) return std::unexpected("a long value is lost: " + found.error());
+  if (!found->page.isLongValuePage()) {
     return std::unexpected("a long value is lost: page " + std::to_string(where.page) +
                            " holds no long values");
   }
-  const auto rows = data.rowCount();
-  if (!rows || where.row >= *rows) {
-    return std::unexpected("a long value is lost: there is no " + at(where));
-  }
-  const auto slot = data.row(where.row);
-  if (!slot) return std::unexpected("a long value is lost: " + slot.error());
-  return slot->bytes;
+  return found->slot.bytes;
 }
 
 std::expected<Bytes, std::string> LongValues::read(Bytes field) {
@@ -62,14 +53,26 @@ std::expected<Bytes, std::string> LongValues::read(Bytes field) {
     }
     return one->first(length);
   }
-  // A chain: each piece starts with where the next one is (nothing after the last).
+  // A chain: each piece starts with where the next one is (nothing after the last). Access
+  // fills a page with a piece before it goes on to the next page, so a chain never comes back
+  // to a page that it has left, nor to a row it has read: each page is read once.
   value_.clear();
-  chain_.clear();
+  SeenNumbers pagesMet;
+  std::bitset<256> rowsOfThisPage;
+  std::uint32_t page = 0;
   while (value_.size() < length) {
     if (where.page == 0) return std::unexpected("a long value's chain of pages ends early");
-    if (!chain_.insert(where.page << 8 | where.row).second) {
+    if (where.page != page) {
+      if (pagesMet.see(where.page)) {
+        return std::unexpected("a long value's chain of pages goes round in a circle");
+      }
+      page = where.page;
+      rowsOfThisPage.reset();
+    }
+    if (rowsOfThisPage.test(where.row)) {
       return std::unexpected("a long value's chain of pages goes round in a circle");
     }
+    rowsOfThisPage.set(where.row);
     const auto next = piece(where);
     if (!next) return std::unexpected(next.error());
     if (next->size() <= 4) return std::unexpected("a piece of a long value is empty");

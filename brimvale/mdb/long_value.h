@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <expected>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "brimvale/mdb/bytes.h"
@@ -29,7 +28,6 @@ class LongValues {
   Pages& pages_;
   PageStream stream_;
   std::vector<std::uint8_t> value_;
-  std::unordered_set<std::uint32_t> chain_;  // the pieces of the value read so far
 };
 
 }  // namespace brimvale::mdb

@@ -1,6 +1,7 @@
 #include "brimvale/mdb/usage_map.h"
 
 #include "brimvale/mdb/data_page.h"
+#include "brimvale/mdb/seen_numbers.h"
 
 namespace brimvale::mdb {
 namespace {
@@ -28,25 +29,25 @@ std::optional<std::uint32_t> firstSetBit(Bytes bitmap, std::uint64_t from) {
 
 std::expected<UsageMap, std::string> UsageMap::read(Pages& pages, RowPointer where) {
   PageStream stream(pages, 1);
-  const auto page = stream.page(where.page);
-  if (!page) return std::unexpected("its usage map is lost: " + page.error());
-  const DataPage data(*page, pages.format());
-  if (!data.isDataPage()) {
-    return std::unexpected("its usage map is lost: page " + std::to_string(where.page) +
-                           " is no data page");
-  }
-  const auto rows = data.rowCount();
-  if (!rows || where.row >= *rows) {
-    return std::unexpected("its usage map is lost: page " + std::to_string(where.page) +
-                           " has no row " + std::to_string(where.row));
-  }
-  const auto slot = data.row(where.row);
-  if (!slot) return std::unexpected("its usage map is lost: " + slot.error());
-  const Bytes row = slot->bytes;
+  const auto found = rowAt(stream, where);
+  if (!found) return std::unexpected("its usage map is lost: " + found.error());
+  const Bytes row = found->slot.bytes;
   if (row.empty() || (row[0] != inlineMap && row[0] != pageMap) ||
       (row[0] == inlineMap && row.size() < 5)) {
     return std::unexpected("its usage map on page " + std::to_string(where.page) +
                            " is of no known kind");
+  }
+  // Each bitmap page covers its own range of pages: one listed twice would list pages of the
+  // wrong range.
+  if (row[0] == pageMap) {
+    SeenNumbers bitmaps;
+    for (std::size_t at = 1; at + 4 <= row.size(); at += 4) {
+      const std::uint32_t bitmap = le32(row, at);
+      if (bitmap != 0 && bitmaps.see(bitmap)) {
+        return std::unexpected("its usage map lists its bitmap page " + std::to_string(bitmap) +
+                               " twice");
+      }
+    }
   }
   return UsageMap(pages, std::vector<std::uint8_t>(row.begin(), row.end()));
 }

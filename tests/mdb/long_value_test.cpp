@@ -22,7 +22,7 @@ class LongValue : public ::testing::Test {
     bytes_ = testing_support::readBytes(dataDir / "accounts.mdb");
     auto database = Database::open(std::make_unique<MemoryDatabaseFile>(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size())));
-    ASSERT_TRUE(database) << database.error();
+    ASSERT_TRUE(database) << database.error().message;
     database_ = std::move(*database);
     // The Comment of record 8 is 5068 characters, stored in a chain of pages.
     PageStream stream(database_->pages(), 1);
