@@ -1,6 +1,7 @@
 #include "brimvale/mdb/table_cursor.h"
 
-#include <array>
+#include <algorithm>
+#include <cstring>
 
 #include "brimvale/mdb/data_page.h"
 
@@ -12,6 +13,22 @@ constexpr int mostPointerHops = 8;
 
 std::string onPage(std::uint32_t page, const std::string& why) {
   return "page " + std::to_string(page) + ": " + why;
+}
+
+std::string rowOf(RowPointer where) {
+  return "row " + std::to_string(where.row) + " of page " + std::to_string(where.page);
+}
+
+// A 64-bit fingerprint of a page's bytes, eight at a time (pages are a multiple of eight).
+std::uint64_t fingerprint(Bytes page) {
+  std::uint64_t h = 0x9E3779B97F4A7C15u;
+  for (std::size_t at = 0; at + 8 <= page.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, page.data() + at, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDu;
+    h ^= h >> 32;
+  }
+  return h;
 }
 
 }  // namespace
@@ -26,85 +43,127 @@ std::expected<std::optional<std::uint32_t>, std::string> TableCursor::nextPage()
   if (map_) {
     const auto next = map_->next(page_);
     if (next) return *next;
-    map_.reset();  // damaged from here on: the rest of the file is looked at instead
+    // Damaged from here on: the rest of the file is looked at instead.
+    mapLost_ = next.error();
+    map_.reset();
   }
   if (page_ + 1 >= pages_.count()) return std::nullopt;
   return page_ + 1;
 }
 
+std::expected<bool, std::string> TableCursor::enter(Bytes page) {
+  const DataPage data(page, pages_.format());
+  // The walk without a map meets every page of the file and keeps the table's own; a map
+  // may list a page that is no data page (any more), but never another table's.
+  if (!data.isDataPage() || data.isLongValuePage() || data.owner() != table_.page) {
+    if (map_ && data.isDataPage() && !data.isLongValuePage()) {
+      return std::unexpected(onPage(page_,
+                                    "the table's usage map lists it, but it holds rows "
+                                    "of the table defined on page " +
+                                        std::to_string(data.owner())));
+    }
+    if (map_ && !listedNoDataPage_) listedNoDataPage_ = page_;
+    return false;
+  }
+  const auto rows = data.rowCount();
+  if (!rows) return std::unexpected(onPage(page_, rows.error()));
+  for (std::uint16_t row = 0; row < *rows; ++row) {
+    if (auto slot = data.row(row); !slot) return std::unexpected(onPage(page_, slot.error()));
+  }
+  if (auto room = data.checkFreeSpace(); !room) {
+    return std::unexpected(onPage(page_, room.error()));
+  }
+  // A page copied over another of the table: the same bytes twice, the other's rows lost.
+  if (data.hasLiveRow()) {
+    if (const auto earlier = contents_.see(fingerprint(page), page_)) {
+      const auto before = moved_.page(*earlier);
+      if (!before) return std::unexpected(before.error());
+      if (std::equal(before->begin(), before->end(), page.begin(), page.end())) {
+        return std::unexpected(onPage(
+            page_, "it repeats page " + std::to_string(*earlier) + " byte for byte, rows and all"));
+      }
+    }
+  }
+  rowsOnPage_ = *rows;
+  return true;
+}
+
 std::expected<Bytes, std::string> TableCursor::follow(Bytes pointer) {
-  std::array<RowPointer, mostPointerHops> seen{};
   for (int hop = 0; hop < mostPointerHops; ++hop) {
     if (pointer.size() < 4) return std::unexpected("a pointer to a moved record is cut short");
     const RowPointer where = RowPointer::fromWord(le32(pointer, 0));
-    for (int i = 0; i < hop; ++i) {
-      if (seen[static_cast<std::size_t>(i)] == where) {
-        return std::unexpected("pointers to a moved record go round in a circle");
-      }
-    }
-    seen[static_cast<std::size_t>(hop)] = where;
-    const auto page = moved_.page(where.page);
-    if (!page) return std::unexpected("a moved record is lost: " + page.error());
-    const DataPage data(*page, pages_.format());
-    if (!data.isDataPage() || data.owner() != table_.page) {
+    const auto found = rowAt(moved_, where);
+    if (!found) return std::unexpected("a moved record is lost: " + found.error());
+    if (found->page.owner() != table_.page || found->page.isLongValuePage()) {
       return std::unexpected("a moved record points to page " + std::to_string(where.page) +
                              ", which is not one of the table's");
     }
-    const auto rows = data.rowCount();
-    if (!rows) return std::unexpected(onPage(where.page, rows.error()));
-    if (where.row >= *rows) {
-      return std::unexpected("a moved record points to row " + std::to_string(where.row) +
-                             " of page " + std::to_string(where.page) + ", which has " +
-                             std::to_string(*rows) + " rows");
+    // Where a record moved to is marked so that the walk passes it over; and only one
+    // pointer leads there.
+    if (!found->slot.deleted) {
+      return std::unexpected("a moved record's " + rowOf(where) + " is read in its own place too");
     }
-    const auto slot = data.row(where.row);
-    if (!slot) return std::unexpected(onPage(where.page, slot.error()));
-    if (!slot->pointer) return slot->bytes;
-    pointer = slot->bytes;  // moved again
+    if (movedTo_.see(std::uint64_t{where.page} << 8 | where.row)) {
+      return std::unexpected("two pointers lead to " + rowOf(where));
+    }
+    if (!found->slot.pointer) return found->slot.bytes;
+    pointer = found->slot.bytes;  // moved again
   }
   return std::unexpected("a moved record is reached through too many pointers");
 }
 
-std::expected<std::optional<std::uint32_t>, std::string> TableCursor::firstOwnedPage() {
+std::expected<void, std::string> TableCursor::finish() {
+  // A map that failed part-way (a page beyond the end of a file cut short) may have lost pages
+  // before the place where it failed.
+  if (mapLost_ && delivered_ != table_.rowCount) return std::unexpected(*mapLost_);
+  // Fewer rows than counted, and a page that the map lists is none of the table's: the rows
+  // that it held are lost.
+  if (delivered_ < table_.rowCount && listedNoDataPage_) {
+    return std::unexpected(
+        onPage(*listedNoDataPage_, "the table's usage map lists it, but it is no data page"));
+  }
+  // Only a walk over the pages that the map lists can miss a page of the table, and only where
+  // the rows found are not the rows counted (or none) is it worth a look at every page.
+  if (!map_ || (delivered_ == table_.rowCount && delivered_ != 0)) return {};
   PageStream scan(pages_);
+  auto listed = map_->next(0);
   for (std::uint32_t number = 1; number < pages_.count(); ++number) {
+    if (!listed) return std::unexpected(listed.error());
+    if (*listed && **listed == number) {
+      listed = map_->next(number);
+      continue;
+    }
     const auto bytes = scan.page(number);
     if (!bytes) return std::unexpected(bytes.error());
     const DataPage data(*bytes, pages_.format());
-    if (data.isDataPage() && !data.isLongValuePage() && data.owner() == table_.page) {
-      return number;
+    if (data.isDataPage() && !data.isLongValuePage() && data.owner() == table_.page &&
+        data.rowCount() && data.hasLiveRow()) {
+      return std::unexpected(onPage(number,
+                                    "it holds rows of the table, but the table's usage map "
+                                    "leaves it out"));
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 std::expected<bool, std::string> TableCursor::next() {
+  if (finished_) return false;
   for (;;) {
     if (nextRow_ >= rowsOnPage_) {
       const auto page = nextPage();
       if (!page) return std::unexpected(page.error());
-      if (!*page) return false;
+      if (!*page) {
+        if (auto whole = finish(); !whole) return std::unexpected(whole.error());
+        finished_ = true;
+        return false;
+      }
       page_ = **page;
       const auto bytes = walk_.page(page_);
       if (!bytes) return std::unexpected(bytes.error());
-      const DataPage data(*bytes, pages_.format());
-      // The walk without a map meets every page of the file and keeps the table's own; a map
-      // may list a page that is no data page (any more), but never another table's.
-      if (!data.isDataPage() || data.isLongValuePage() || data.owner() != table_.page) {
-        if (map_ && data.isDataPage() && !data.isLongValuePage()) {
-          return std::unexpected(onPage(page_,
-                                        "the table's usage map lists it, but it holds rows "
-                                        "of the table defined on page " +
-                                            std::to_string(data.owner())));
-        }
-        rowsOnPage_ = nextRow_ = 0;
-        continue;
-      }
-      const auto rows = data.rowCount();
-      if (!rows) return std::unexpected(onPage(page_, rows.error()));
+      rowsOnPage_ = nextRow_ = 0;
+      const auto entered = enter(*bytes);
+      if (!entered) return std::unexpected(entered.error());
       pageBytes_ = *bytes;
-      rowsOnPage_ = *rows;
-      nextRow_ = 0;
       continue;
     }
     const std::uint16_t number = nextRow_++;

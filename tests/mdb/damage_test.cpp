@@ -72,11 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                "(a long value is lost: page 31 lies beyond the end of the file, which holds 31 "
                "pages)" +
                    repair},
-        Damage{"RowCountTooHigh", [](std::string& b) { put16(b, 24 * pageSize + 16, 14); },
-               "failed to read Accounts table: only 13 of 14 records could be read" + repair},
-        Damage{"RowCountTooLow", [](std::string& b) { put16(b, 24 * pageSize + 16, 12); },
-               "failed to read Accounts table: 13 records were found where the table holds 12" +
-                   repair},
+        // The count is Access's hint, which it leaves behind in both directions: a walk that
+        // finds itself whole reads every record.
+        Damage{"RowCountTooHigh", [](std::string& b) { put16(b, 24 * pageSize + 16, 14); }, ""},
+        Damage{"RowCountTooLow", [](std::string& b) { put16(b, 24 * pageSize + 16, 12); }, ""},
         Damage{"DefinitionsSwapped",
                [](std::string& b) {
                  const std::string accounts = page(b, 24);
