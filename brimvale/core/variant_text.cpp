@@ -176,12 +176,17 @@ std::optional<DateTime> oleDateToDateTime(double dayNumber) {
     seconds -= 86400;
     days += 1;
   }
-  DateTime when{};
-  civilFromDays(days - 25569, when.year, when.month, when.day);
+  const DateTime when = dateTimeOf(days - 25569, seconds);
   if (when.year < 100 || when.year > 9999) return std::nullopt;
-  when.hour = static_cast<int>(seconds / 3600);
-  when.minute = static_cast<int>(seconds / 60 % 60);
-  when.second = static_cast<int>(seconds % 60);
+  return when;
+}
+
+DateTime dateTimeOf(std::int64_t daysSince1970, std::int64_t secondOfDay) {
+  DateTime when{};
+  civilFromDays(daysSince1970, when.year, when.month, when.day);
+  when.hour = static_cast<int>(secondOfDay / 3600);
+  when.minute = static_cast<int>(secondOfDay / 60 % 60);
+  when.second = static_cast<int>(secondOfDay % 60);
   when.millisecond = 0;
   return when;
 }

@@ -28,6 +28,10 @@ struct DateTime {
   int year, month, day, hour, minute, second, millisecond;
 };
 
+// The calendar fields of a moment given as whole days since 1970-01-01 (proleptic Gregorian,
+// negative before) and whole seconds into that day (below 86400).
+DateTime dateTimeOf(std::int64_t daysSince1970, std::int64_t secondOfDay);
+
 // The OLE Automation day number as calendar fields, rounded to the nearest whole second as
 // Windows rounds it; nullopt outside the years 100 to 9999 and for NaN and infinities.
 std::optional<DateTime> oleDateToDateTime(double dayNumber);

@@ -1,8 +1,11 @@
 #include "brimvale/mdb/database.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "brimvale/mdb/column_properties.h"
 #include "brimvale/mdb/field_text.h"
+#include "brimvale/mdb/long_value.h"
 #include "brimvale/mdb/table_cursor.h"
 #include "brimvale/mdb/table_definition.h"
 
@@ -20,6 +23,7 @@ struct CatalogColumns {
   const Column* database = nullptr;
   const Column* foreignName = nullptr;
   const Column* connect = nullptr;
+  const Column* properties = nullptr;
 };
 
 CatalogColumns catalogColumns(const TableDefinition& table) {
@@ -32,6 +36,7 @@ CatalogColumns catalogColumns(const TableDefinition& table) {
     if (column.name == "Database") columns.database = &column;
     if (column.name == "ForeignName") columns.foreignName = &column;
     if (column.name == "Connect") columns.connect = &column;
+    if (column.name == "LvProp") columns.properties = &column;
   }
   return columns;
 }
@@ -117,25 +122,28 @@ bool sameObjectName(std::string_view a, std::string_view b) {
 Database::Database(std::unique_ptr<DatabaseFile> file, const DatabaseHeader& header)
     : file_(std::move(file)), pages_(*file_, header), codePage_(header.codePage) {}
 
-std::expected<std::unique_ptr<Database>, std::string> Database::open(
-    std::unique_ptr<DatabaseFile> file) {
+Result<std::unique_ptr<Database>> Database::open(std::unique_ptr<DatabaseFile> file) {
   const auto header = readDatabaseHeader(*file);
-  if (!header) return std::unexpected(header.error());
+  // The header's reader gives plain reasons, of more than one kind.
+  if (!header) return fail(header.error());
   if (header->format.jet3 && !CodePageText(header->codePage).known()) {
-    return std::unexpected("The database's text is in code page " +
-                           std::to_string(header->codePage) + ", which this program cannot read.");
+    return fail("The database's text is in code page " + std::to_string(header->codePage) +
+                    ", which this program cannot read.",
+                Failure::unsupported);
   }
   return std::unique_ptr<Database>(new Database(std::move(file), *header));
 }
 
-std::expected<std::unique_ptr<Database>, std::string> Database::open(
-    const std::string& path, const DatabaseFileOpener& openFile) {
+Result<std::unique_ptr<Database>> Database::open(const std::string& path,
+                                                 const DatabaseFileOpener& openFile) {
   auto file = openFile(path);
-  if (!file) return std::unexpected(file.error());
+  if (!file) return fail(file.error(), Failure::fileAccess);
   return open(std::move(*file));
 }
 
-std::expected<std::vector<CatalogEntry>, std::string> Database::catalog() {
+std::expected<void, std::string> Database::walkCatalog(
+    std::optional<std::string_view> propertiesOf,
+    const std::function<void(CatalogEntry&&)>& visit) {
   PageStream stream(pages_, 1);
   const auto table = readTableDefinition(stream, catalogPage, codePage_);
   if (!table) return std::unexpected(table.error());
@@ -145,7 +153,6 @@ std::expected<std::vector<CatalogEntry>, std::string> Database::catalog() {
   }
   FieldText texts(pages_, codePage_);
   TableCursor cursor(pages_, *table);
-  std::vector<CatalogEntry> entries;
   for (;;) {
     const auto more = cursor.next();
     if (!more) return std::unexpected(more.error());
@@ -173,16 +180,57 @@ std::expected<std::vector<CatalogEntry>, std::string> Database::catalog() {
           std::pair{columns.connect, &entry.connect}}) {
       if (column == nullptr) continue;
       if (auto read = texts.text(*column, row, *text); !read) {
-        return std::unexpected(read.error());
+        return std::unexpected(read.error().message);
       }
     }
-    entries.push_back(std::move(entry));
+    if (propertiesOf && columns.properties != nullptr &&
+        sameObjectName(entry.name, *propertiesOf)) {
+      const FieldBytes field = row.field(*columns.properties);
+      entry.properties.assign(field.bytes.begin(), field.bytes.end());
+    }
+    visit(std::move(entry));
   }
-  if (cursor.delivered() != table->rowCount) {
-    return std::unexpected("the catalog holds " + std::to_string(cursor.delivered()) + " of its " +
-                           std::to_string(table->rowCount) + " objects");
-  }
+  return {};
+}
+
+std::expected<void, std::string> Database::forEachObject(
+    const std::function<void(const CatalogEntry&)>& visit) {
+  return walkCatalog(std::nullopt, [&](CatalogEntry&& entry) { visit(entry); });
+}
+
+std::expected<std::optional<CatalogEntry>, std::string> Database::findObject(
+    std::string_view name) {
+  std::optional<CatalogEntry> found;
+  auto walked = walkCatalog(name, [&](CatalogEntry&& entry) {
+    if (!sameObjectName(entry.name, name)) return;
+    if (!found || entry.type == object_type::table) found = std::move(entry);
+  });
+  if (!walked) return std::unexpected(walked.error());
+  return found;
+}
+
+std::expected<std::vector<CatalogEntry>, std::string> Database::catalog() {
+  std::vector<CatalogEntry> entries;
+  auto walked = forEachObject([&](const CatalogEntry& entry) { entries.push_back(entry); });
+  if (!walked) return std::unexpected(walked.error());
   return entries;
+}
+
+std::expected<TableDefinition, std::string> Database::tableDefinition(const CatalogEntry& entry) {
+  PageStream stream(pages_, 1);
+  auto table = readTableDefinition(stream, entry.definitionPage, codePage_);
+  if (!table) return table;
+  const bool calculated = std::any_of(table->columns.begin(), table->columns.end(),
+                                      [](const Column& column) { return column.calculated; });
+  if (calculated && !entry.properties.empty()) {
+    // Properties that cannot be read leave the result types unknown: only reading a
+    // calculated column fails then.
+    LongValues values(pages_);
+    if (const auto properties = values.read(entry.properties)) {
+      (void)readResultTypes(*properties, format().jet3, codePage_, *table);
+    }
+  }
+  return table;
 }
 
 }  // namespace brimvale::mdb

@@ -4,14 +4,18 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "brimvale/core/database_file.h"
+#include "brimvale/core/error.h"
 #include "brimvale/mdb/file_format.h"
 #include "brimvale/mdb/pages.h"
+#include "brimvale/mdb/table_definition.h"
 #include "brimvale/mdb/text.h"
 
 namespace brimvale::mdb {
@@ -32,27 +36,49 @@ struct CatalogEntry {
   std::string database;     // a link: the file it points to
   std::string foreignName;  // a link: the table's name there
   std::string connect;      // a link: the connection text, which names the kind of source
+  // The stored LvProp field (a long value's header, or the value itself), where it was asked
+  // for: the object's properties.
+  std::vector<std::uint8_t> properties;
 };
 
 class Database {
  public:
-  // Reads the header; fails with a plain reason (the system's text for a file that cannot be
-  // opened, or what kind of file this is not).
-  static std::expected<std::unique_ptr<Database>, std::string> open(
-      const std::string& path, const DatabaseFileOpener& openFile);
+  // Reads the header. Fails with the system's text for a file that cannot be opened (kind
+  // fileAccess), or with what kind of file this is not.
+  static Result<std::unique_ptr<Database>> open(const std::string& path,
+                                                const DatabaseFileOpener& openFile);
   // For tests and fuzzing: a file that is already open.
-  static std::expected<std::unique_ptr<Database>, std::string> open(
-      std::unique_ptr<DatabaseFile> file);
+  static Result<std::unique_ptr<Database>> open(std::unique_ptr<DatabaseFile> file);
 
   Pages& pages() { return pages_; }
   const Format& format() const { return pages_.format(); }
   const CodePageText& codePage() const { return codePage_; }
 
-  // The catalog's tables, links and queries. Fails with a plain reason.
+  // Each table, link and query of the catalog in table order; the whole catalog is walked
+  // before this returns, and fails with a plain reason where its pages are damaged. Holds no
+  // more than one object at a time.
+  std::expected<void, std::string> forEachObject(
+      const std::function<void(const CatalogEntry&)>& visit);
+
+  // The object that Access opens by this name (found without regard to case): a table before
+  // a link or a query of the same name, with its properties; nullopt where there is none.
+  std::expected<std::optional<CatalogEntry>, std::string> findObject(std::string_view name);
+
+  // Every table, link and query (for tests and tools).
   std::expected<std::vector<CatalogEntry>, std::string> catalog();
+
+  // The definition of a table of the catalog, with its calculated columns' result types from
+  // its properties where findObject gave them. Fails with a plain reason when the definition
+  // cannot be trusted.
+  std::expected<TableDefinition, std::string> tableDefinition(const CatalogEntry& table);
 
  private:
   Database(std::unique_ptr<DatabaseFile> file, const DatabaseHeader& header);
+
+  // The walk behind forEachObject and findObject: the properties of the objects named
+  // `propertiesOf` are read too.
+  std::expected<void, std::string> walkCatalog(std::optional<std::string_view> propertiesOf,
+                                               const std::function<void(CatalogEntry&&)>& visit);
 
   std::unique_ptr<DatabaseFile> file_;
   Pages pages_;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "brimvale/core/error.h"
 #include "brimvale/core/variant.h"
 #include "brimvale/mdb/long_value.h"
 #include "brimvale/mdb/pages.h"
@@ -16,10 +17,15 @@
 
 namespace brimvale::mdb {
 
-// The Variant of a column of fixed length that needs only its own bytes (numbers, money,
-// dates, decimals, GUIDs as text aside); nullopt for other types. Fails when there are fewer
+// The Variant of a value of fixed length of `type` that needs only its own bytes (numbers,
+// money, dates, decimals at `scale`); nullopt for other types. Fails when there are fewer
 // bytes than the type needs.
-std::expected<std::optional<Variant>, std::string> fixedVariant(const Column& column, Bytes stored);
+std::expected<std::optional<Variant>, std::string> fixedVariant(std::uint8_t type,
+                                                                std::uint8_t scale, Bytes stored);
+inline std::expected<std::optional<Variant>, std::string> fixedVariant(const Column& column,
+                                                                       Bytes stored) {
+  return fixedVariant(column.type, column.scale, stored);
+}
 
 inline constexpr std::string_view outsideRow = "a value lies outside its row";
 
@@ -30,14 +36,20 @@ class FieldText {
  public:
   FieldText(Pages& pages, const CodePageText& codePage);
 
-  // Replaces `out` with the field's text (empty for NULL). Fails with a reason when the
-  // field or a long value it leads to is damaged; `out` is empty then.
-  std::expected<void, std::string> text(const Column& column, const Row& row, std::string& out);
+  // Replaces `out` with the field's text (empty for NULL); a calculated column's value in its
+  // result type. Fails where the field or a long value it leads to is damaged (kind damaged),
+  // or where the column's type is none that this reader reads (kind unsupported, naming the
+  // column and the type); `out` is empty then.
+  Result<void> text(const Column& column, const Row& row, std::string& out);
 
   // Stored text (a Text value, or a Long Text one once read) as UTF-8, in place of `out`.
   void storedText(Bytes stored, std::string& out) const;
 
  private:
+  // A value of `type` from its stored bytes (a long value's header for Long Text).
+  Result<void> typedText(std::uint8_t type, std::uint8_t scale, Bytes stored, std::string& out);
+  Result<void> calculatedText(const Column& column, Bytes stored, std::string& out);
+
   bool jet3_;
   const CodePageText& codePage_;
   LongValues longValues_;

@@ -1,8 +1,8 @@
 #include "brimvale/mdb/table_definition.h"
 
-#include <algorithm>
 #include <optional>
 
+#include "brimvale/mdb/seen_numbers.h"
 #include "brimvale/mdb/text.h"
 
 namespace brimvale::mdb {
@@ -12,14 +12,15 @@ constexpr std::uint8_t definitionPageType = 0x02;
 constexpr std::size_t continuationHeader = 8;  // type, a byte, 2 bytes, the next page
 // Access allows 255 columns; a row's column count is one byte in Jet 3.
 constexpr std::size_t mostColumns = 256;
+// Access allows 32 indexes; some share one real index, and none has more than one.
+constexpr std::uint32_t mostRealIndexes = 256;
+// A definition of 255 columns with the longest names and 32 indexes takes some 60 KB: 16
+// pages of Jet 4. A chain of more pages is none that Access wrote.
+constexpr std::size_t mostDefinitionPages = 64;
+constexpr std::uint8_t calculatedFlags = 0xC0;  // in a column's extra flags
 
 std::unexpected<std::string> untrusted(std::uint32_t page, const std::string& why) {
   return std::unexpected("the table definition on page " + std::to_string(page) + " " + why);
-}
-
-// The types that Access writes, up to the extended date and time of Access 2019.
-bool knownType(std::uint8_t type) {
-  return (type >= 0x01 && type <= 0x0C) || (type >= 0x0F && type <= 0x14);
 }
 
 // The bytes that a column of fixed length takes in a row, by its type; 0 where the type does
@@ -41,6 +42,8 @@ std::size_t fixedWidth(std::uint8_t type) {
       return 8;
     case column_type::guid:
       return 16;
+    case column_type::extendedDateTime:
+      return 42;
     case column_type::numeric:
       return 17;
     default:
@@ -48,24 +51,23 @@ std::size_t fixedWidth(std::uint8_t type) {
   }
 }
 
-// Columns whose own description cannot be right: a type no Access writes, a width that is not
-// its type's, two columns on the same bit of the null mask, on the same slot of the table of
-// variable columns, or on the same bytes of a row.
+// Columns whose own description cannot be right: a width that is not its type's, two columns
+// on the same bit of the null mask, on the same slot of the table of variable columns, or on
+// the same bytes of a row. A type that this reader does not know is no fault of the table:
+// only reading such a column fails.
 std::optional<std::string> inconsistentColumn(const TableDefinition& table,
                                               std::size_t mostColumns) {
   const std::vector<Column>& columns = table.columns;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const Column& a = columns[i];
     const std::string which = "column " + std::to_string(i + 1) + " (" + a.name + ")";
-    if (!knownType(a.type)) {
-      return which + " has a type (" + std::to_string(a.type) + ") that Access does not write";
-    }
     // A row has a bit for each column there ever was, and a slot for each variable one.
     if (a.number >= mostColumns) return which + " has a number beyond the table's columns";
     if (!a.fixed && a.varIndex >= table.varColumns) {
       return which + " has a place beyond the table's variable columns";
     }
-    const std::size_t width = fixedWidth(a.type);
+    // A calculated value is stored in a wrapper wider than its type.
+    const std::size_t width = a.calculated ? 0 : fixedWidth(a.type);
     if (a.fixed && width != 0 && a.length != width) {
       return which + " is " + std::to_string(a.length) + " bytes wide, not " +
              std::to_string(width);
@@ -96,12 +98,14 @@ std::expected<TableDefinition, std::string> readTableDefinition(PageStream& page
   if (page == 0) return std::unexpected(std::string("a table definition is said to be on page 0"));
   // The definition's pages joined: the first whole, each further one after its header.
   std::vector<std::uint8_t> bytes;
-  std::vector<std::uint32_t> seen;
+  SeenNumbers chain;
   for (std::uint32_t next = page; next != 0;) {
-    if (std::find(seen.begin(), seen.end(), next) != seen.end()) {
+    if (chain.see(next)) {
       return untrusted(page, "goes round in a circle at page " + std::to_string(next));
     }
-    seen.push_back(next);
+    if (chain.size() > mostDefinitionPages) {
+      return untrusted(page, "goes on for more pages than any table's definition takes");
+    }
     const auto data = pages.page(next);
     if (!data && next == page) return std::unexpected("the table definition on " + data.error());
     if (!data) return untrusted(page, "is cut short: " + data.error());
@@ -132,7 +136,7 @@ std::expected<TableDefinition, std::string> readTableDefinition(PageStream& page
     return untrusted(
         page, "gives " + std::to_string(table.rowCount) + " rows, more than the file can hold");
   }
-  if (realIndexes > definition.size() / format.realIndexEntry) {
+  if (realIndexes > mostRealIndexes || realIndexes > definition.size() / format.realIndexEntry) {
     return untrusted(page, "gives " + std::to_string(realIndexes) + " indexes");
   }
 
@@ -153,6 +157,7 @@ std::expected<TableDefinition, std::string> readTableDefinition(PageStream& page
     column.length = le16(entry, format.columnLength);
     column.precision = entry[format.columnPrecision];
     column.scale = entry[format.columnScale];
+    column.calculated = !format.jet3 && (entry[format.columnExtraFlags] & calculatedFlags) != 0;
 
     if (!fits(definition, nameAt, format.columnNameLength)) {
       return untrusted(page, "is cut short in its column names");

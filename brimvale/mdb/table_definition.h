@@ -28,7 +28,15 @@ inline constexpr std::uint8_t ole = 0x0B;
 inline constexpr std::uint8_t memo = 0x0C;
 inline constexpr std::uint8_t guid = 0x0F;
 inline constexpr std::uint8_t numeric = 0x10;
+inline constexpr std::uint8_t complexKey = 0x12;  // attachments and multi-valued fields
 inline constexpr std::uint8_t largeNumber = 0x13;
+inline constexpr std::uint8_t extendedDateTime = 0x14;
+
+// The types that this reader reads, the ones Access writes up to the extended date and time
+// of Access 2019; a column of another type is read by no conversion.
+constexpr bool known(std::uint8_t type) {
+  return (type >= boolean && type <= memo) || (type >= guid && type <= extendedDateTime);
+}
 }  // namespace column_type
 
 struct Column {
@@ -41,6 +49,10 @@ struct Column {
   bool fixed = false;
   std::uint8_t precision = 0;
   std::uint8_t scale = 0;
+  // Access 2010 and later: the value is computed by Access and stored in a wrapper; its type
+  // (`type` is not) is the ResultType in the column's properties, 0 while not known.
+  bool calculated = false;
+  std::uint8_t resultType = 0;
 };
 
 struct TableDefinition {
@@ -58,7 +70,8 @@ struct TableDefinition {
 class CodePageText;
 
 // Reads the definition that starts at `page`. Jet 3 names are in the file's code page
-// (`codePage`). Fails with a plain reason when the definition cannot be trusted.
+// (`codePage`). Fails with a plain reason when the definition cannot be trusted. Reads no
+// more pages than a definition of the most columns and indexes that Access allows takes.
 std::expected<TableDefinition, std::string> readTableDefinition(PageStream& pages,
                                                                 std::uint32_t page,
                                                                 const CodePageText& codePage);

@@ -17,7 +17,7 @@ const std::filesystem::path dataDir = TEST_DATA_DIR;
 std::unique_ptr<Database> openBytes(const std::string& bytes) {
   auto database = Database::open(std::make_unique<MemoryDatabaseFile>(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
-  EXPECT_TRUE(database) << database.error();
+  EXPECT_TRUE(database) << database.error().message;
   return database ? std::move(*database) : nullptr;
 }
 

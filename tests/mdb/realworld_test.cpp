@@ -285,7 +285,7 @@ class SecondOpinion : public ::testing::TestWithParam<Database> {
 
 TEST_P(SecondOpinion, EveryTableAgreesWithMdbJson) {
   auto opened = mdb::Database::open(GetParam().path.string(), posix::openDatabaseFile);
-  ASSERT_TRUE(opened) << opened.error();
+  ASSERT_TRUE(opened) << opened.error().message;
   mdb::Database& database = **opened;
   const auto catalog = database.catalog();
   ASSERT_TRUE(catalog) << catalog.error();
