@@ -7,9 +7,6 @@
 namespace brimvale {
 namespace {
 
-// How our reader begins a failure to open the file itself; its reason follows.
-constexpr std::string_view readerOpenFailure = "failed to open database file.\n\n";
-
 Result<std::unique_ptr<AccountTable>> readFile(const std::string& databasePath,
                                                const DatabaseFileOpener& openFile) {
   return openMdbAccounts(databasePath,
@@ -20,26 +17,20 @@ Result<std::unique_ptr<AccountTable>> readFile(const std::string& databasePath,
 // unchanged; a failure to read the file at all keeps openDB's message in front of its reason.
 Result<std::unique_ptr<AccountTable>> readFileAfterAdo(const std::string& databasePath,
                                                        const WindowsReaders& system) {
-  // The first file that our reader opens is the database itself.
-  int opens = 0;
-  bool databaseOpened = false;
-  auto table = readFile(databasePath, [&](const std::string& path) {
-    auto file = system.openFile(path);
-    if (opens++ == 0) databaseOpened = file.has_value();
-    return file;
-  });
-  if (table || !table.error().message.starts_with(readerOpenFailure)) return table;
-
-  std::string message = openDBMessage(OpenDBFailure::noProviderOpened);
-  message += "\n\n";
-  message += std::string_view(table.error().message).substr(readerOpenFailure.size());
-  // Only an engine could read what our reader cannot, and only one of this build's bitness;
-  // a file that cannot even be opened is no engine's to read.
-  if (databaseOpened && !system.providerRegistered(providers[0])) {
-    message += "\n\n";
-    message += bitnessText();
-  }
-  return fail(std::move(message));
+  return openMdbAccounts(
+      databasePath, MdbHost{.openFile = system.openFile, .pathStyle = PathStyle::windows},
+      [&](const Error& reason) {
+        std::string message = openDBMessage(OpenDBFailure::noProviderOpened);
+        message += "\n\n";
+        message += reason.message;
+        // Only an engine could read what our reader cannot, and only one of this build's
+        // bitness; a file that the system would not open is no engine's to read.
+        if (reason.kind != Failure::fileAccess && !system.providerRegistered(providers[0])) {
+          message += "\n\n";
+          message += bitnessText();
+        }
+        return Error{std::move(message), reason.kind};
+      });
 }
 
 Result<std::unique_ptr<AccountTable>> adoFirst(const std::string& databasePath,

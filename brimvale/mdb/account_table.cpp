@@ -1,11 +1,13 @@
 // The Accounts table read by our own reader: opening the file, finding the table in the
 // catalog (following a link to another Access file), and the table behind the conversion's
-// interface, whose record count is checked against the table's own.
+// interface.
 #include <optional>
+#include <variant>
 
 #include "brimvale/core/field_index.h"
 #include "brimvale/mdb/database.h"
 #include "brimvale/mdb/field_text.h"
+#include "brimvale/mdb/link_target.h"
 #include "brimvale/mdb/mdb_reader.h"
 #include "brimvale/mdb/table_cursor.h"
 #include "brimvale/mdb/table_definition.h"
@@ -15,18 +17,14 @@ namespace {
 
 using namespace mdb;
 
-constexpr std::string_view openFailed = "failed to open database file.\n\n";
 // Catalog flags of the objects that Access keeps for itself.
 constexpr std::uint32_t systemObjectFlags = 0x80000002;
 // A link that leads to another link is followed this many times at most.
 constexpr int mostLinks = 8;
 
-std::string damaged(const std::string& what) {
-  return what + ": the database is damaged; repair it with Access's Compact and Repair";
-}
-
-std::unexpected<Error> openFailure(const std::string& reason) {
-  return std::unexpected(Error{std::string(openFailed) + reason});
+Error damaged(const std::string& what) {
+  return Error{what + ": the database is damaged; repair it with Access's Compact and Repair",
+               Failure::damaged};
 }
 
 class MdbAccountTable final : public AccountTable {
@@ -54,16 +52,20 @@ class MdbAccountTable final : public AccountTable {
     }
     const Column& column = table_.columns[position];
     // Text, the most common kind of field, the short way.
-    if (column.type == column_type::text) {
+    if (column.type == column_type::text && !column.calculated) {
       const FieldBytes field = cursor_.row().field(column);
       if (field.state == FieldBytes::State::value) return texts_.storedText(field.bytes, text);
       if (field.state == FieldBytes::State::null) return text.clear();
     }
-    if (auto read = texts_.text(column, cursor_.row(), text); !read && !damage_) {
+    if (auto read = texts_.text(column, cursor_.row(), text); !read && !failure_) {
       // The record goes out without this value; the next step reports it, so the run fails.
-      damage_ = Error{damaged("the value of " + column.name + " in record " +
-                              std::to_string(cursor_.delivered()) + " cannot be read (" +
-                              read.error() + ")")};
+      if (read.error().kind == Failure::unsupported) {
+        failure_ = Error{"the column " + read.error().message, Failure::unsupported};
+      } else {
+        failure_ = damaged("the value of " + column.name + " in record " +
+                           std::to_string(cursor_.delivered()) + " cannot be read (" +
+                           read.error().message + ")");
+      }
     }
   }
 
@@ -72,40 +74,19 @@ class MdbAccountTable final : public AccountTable {
       started_ = true;
       if (auto first = advance(); !first) return std::unexpected(first.error());
     }
-    if (onRecord_) return false;
-    // The walk has ended: it must have met exactly the records that the table counts.
-    const std::size_t read = cursor_.delivered();
-    const std::size_t expected = table_.rowCount;
-    if (read < expected) {
-      return fail(damaged("only " + std::to_string(read) + " of " + std::to_string(expected) +
-                          " records could be read"));
-    }
-    if (read > expected) {
-      return fail(damaged(std::to_string(read) + " records were found where the table holds " +
-                          std::to_string(expected)));
-    }
-    // An empty table owns no data page. One that names it means another table's definition
-    // stands in the place of its own, and its records are somewhere else.
-    if (read == 0) {
-      const auto owned = cursor_.firstOwnedPage();
-      if (!owned) return fail(damaged(owned.error()));
-      if (*owned) {
-        return fail(damaged("the table's definition lists no records, but page " +
-                            std::to_string(**owned) + " holds some of them"));
-      }
-    }
-    return true;
+    // The walk has checked itself whole before it says that it has ended.
+    return !onRecord_;
   }
 
   Result<void> moveNext() override {
-    if (damage_) return std::unexpected(*damage_);
+    if (failure_) return std::unexpected(*failure_);
     return advance();
   }
 
  private:
   Result<void> advance() {
     const auto more = cursor_.next();
-    if (!more) return fail(damaged(more.error()));
+    if (!more) return std::unexpected(damaged(more.error()));
     onRecord_ = *more;
     return {};
   }
@@ -117,29 +98,26 @@ class MdbAccountTable final : public AccountTable {
   FieldText texts_;
   bool started_ = false;
   bool onRecord_ = false;
-  std::optional<Error> damage_;
+  std::optional<Error> failure_;
 };
 
-std::unexpected<Error> tableFailure(std::string_view name, const std::string& reason) {
+std::unexpected<Error> tableFailure(std::string_view name, const Error& reason) {
   return std::unexpected(wrapError("failed to open " + std::string(name) + " table", reason));
 }
 
-// The file name at the end of a path written with either kind of separator.
-std::string_view fileNameOf(std::string_view path) {
-  const std::size_t slash = path.find_last_of("\\/");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+std::unexpected<Error> tableFailure(std::string_view name, const std::string& reason,
+                                    Failure kind) {
+  return tableFailure(name, Error{reason, kind});
 }
 
-Result<std::unique_ptr<Database>> openDatabase(const std::string& path, const MdbHost& host) {
-  auto database = Database::open(path, host.openFile);
-  if (!database) return openFailure(database.error());
-  return std::move(*database);
-}
+// Where a reader stops when it cannot read the file at all.
+struct Unreadable {
+  Error reason;
+};
 
-Result<std::unique_ptr<AccountTable>> openTable(std::unique_ptr<Database> database,
-                                                const std::string& databasePath,
-                                                std::string_view name, const MdbHost* host,
-                                                int links);
+std::expected<std::unique_ptr<AccountTable>, std::variant<Unreadable, Error>> openTable(
+    std::unique_ptr<Database> database, const std::string& databasePath, std::string_view name,
+    const MdbHost* host, int links);
 
 // The back end of a linked table: the file as the link names it, or, where that cannot be
 // opened, the file of that name beside the front end.
@@ -147,117 +125,156 @@ Result<std::unique_ptr<AccountTable>> followLink(const CatalogEntry& link,
                                                  const std::string& databasePath,
                                                  std::string_view name, const MdbHost* host,
                                                  int links) {
-  std::string target = link.database;
-  if (target.empty()) {
+  std::string stored = link.database;
+  if (stored.empty()) {
     const std::size_t at = link.connect.find("DATABASE=");
-    if (at != std::string::npos) target = link.connect.substr(at + 9);
+    if (at != std::string::npos) stored = link.connect.substr(at + 9);
   }
   const std::string foreign = link.foreignName.empty() ? link.name : link.foreignName;
   const std::string described = std::string(name) + " is linked to the table " + foreign + " of " +
-                                (target.empty() ? "another file" : target);
-  if (host == nullptr || target.empty()) {
-    return tableFailure(name, described + ", which cannot be opened");
+                                (stored.empty() ? "another file" : stored);
+  if (host == nullptr || stored.empty()) {
+    return tableFailure(name, described + ", which cannot be opened", Failure::fileAccess);
   }
-  if (links >= mostLinks) return tableFailure(name, described + ", one link too many");
+  if (links >= mostLinks)
+    return tableFailure(name, described + ", one link too many", Failure::other);
+  const auto target = linkTarget(stored, databasePath, host->pathStyle);
+  if (!target) {
+    return tableFailure(name, described + ", which cannot be opened (" + target.error() + ")",
+                        Failure::fileAccess);
+  }
 
-  auto database = Database::open(target, host->openFile);
-  std::string opened = target;
+  auto database = Database::open(target->named, host->openFile);
+  std::string opened = target->named;
   if (!database) {
-    const std::string beside =
-        joinPath(directoryOf(databasePath, host->pathStyle), fileNameOf(target), host->pathStyle);
-    auto besideDatabase = Database::open(beside, host->openFile);
-    if (!besideDatabase) {
-      return tableFailure(name, described + ", which cannot be opened (" + database.error() +
-                                    "), nor can " + beside + " (" + besideDatabase.error() + ")");
+    auto beside = Database::open(target->beside, host->openFile);
+    if (!beside) {
+      // The more telling kind: a file that is there but cannot be read says more than one that
+      // is not there.
+      const Failure kind = database.error().kind != Failure::fileAccess ? database.error().kind
+                                                                        : beside.error().kind;
+      return tableFailure(name,
+                          described + ", which cannot be opened (" + database.error().message +
+                              "), nor can " + target->beside + " (" + beside.error().message + ")",
+                          kind);
     }
-    database = std::move(besideDatabase);
-    opened = beside;
+    database = std::move(beside);
+    opened = target->beside;
   }
   auto table = openTable(std::move(*database), opened, foreign, host, links + 1);
   if (!table) {
-    return tableFailure(name, described + ", read from " + opened + ": " + table.error().message);
+    const Error& reason = std::holds_alternative<Unreadable>(table.error())
+                              ? std::get<Unreadable>(table.error()).reason
+                              : std::get<Error>(table.error());
+    return tableFailure(
+        name, Error{described + ", read from " + opened + ": " + reason.message, reason.kind});
   }
-  return table;
+  return std::move(*table);
 }
 
-Result<std::unique_ptr<AccountTable>> openTable(std::unique_ptr<Database> database,
-                                                const std::string& databasePath,
-                                                std::string_view name, const MdbHost* host,
-                                                int links) {
-  const auto catalog = database->catalog();
-  if (!catalog) {
-    return openFailure("The database is damaged: its list of tables cannot be read (" +
-                       catalog.error() + "). Repair it with Access's Compact and Repair.");
+std::expected<std::unique_ptr<AccountTable>, std::variant<Unreadable, Error>> openTable(
+    std::unique_ptr<Database> database, const std::string& databasePath, std::string_view name,
+    const MdbHost* host, int links) {
+  const auto found = database->findObject(name);
+  if (!found) {
+    return std::unexpected(
+        Unreadable{Error{"The database is damaged: its list of tables cannot be read (" +
+                             found.error() + "). Repair it with Access's Compact and Repair.",
+                         Failure::damaged}});
   }
-  const CatalogEntry* found = nullptr;
-  for (const CatalogEntry& entry : *catalog) {
-    if (!sameObjectName(entry.name, name)) continue;
-    if (found == nullptr || entry.type == object_type::table) found = &entry;
+  if (!*found) {
+    return tableFailure(name, "the database has no table named " + std::string(name),
+                        Failure::noTable);
   }
-  if (found == nullptr)
-    return tableFailure(name, "the database has no table named " + std::string(name));
-  switch (found->type) {
+  const CatalogEntry& entry = **found;
+  switch (entry.type) {
     case object_type::query:
-      return tableFailure(name, found->name + " is a saved query, not a table");
+      return tableFailure(name, entry.name + " is a saved query, not a table", Failure::noTable);
     case object_type::odbcLink:
-      return tableFailure(name, found->name + " is a link to an ODBC data source" +
-                                    (found->connect.empty() ? "" : " (" + found->connect + ")") +
-                                    ", not a table of an Access file");
+      return tableFailure(name,
+                          entry.name + " is a link to an ODBC data source" +
+                              (entry.connect.empty() ? "" : " (" + entry.connect + ")") +
+                              ", not a table of an Access file",
+                          Failure::noTable);
     case object_type::link:
-      if (const std::string_view kind = linkedSourceKind(found->connect); !kind.empty()) {
-        return tableFailure(name, found->name + " is a link to " + std::string(kind) + " data" +
-                                      (found->database.empty() ? "" : " in " + found->database) +
-                                      ", not a table of an Access file");
+      if (const std::string_view kind = linkedSourceKind(entry.connect); !kind.empty()) {
+        return tableFailure(name,
+                            entry.name + " is a link to " + std::string(kind) + " data" +
+                                (entry.database.empty() ? "" : " in " + entry.database) +
+                                ", not a table of an Access file",
+                            Failure::noTable);
       }
-      return followLink(*found, databasePath, name, host, links);
+      return followLink(entry, databasePath, name, host, links);
     default:
       break;
   }
-  PageStream stream(database->pages(), 1);
-  auto table = readTableDefinition(stream, found->definitionPage, database->codePage());
+  auto table = database->tableDefinition(entry);
   if (!table) return tableFailure(name, damaged(table.error()));
   // A table of the user's own has a user table's definition; a system table's in its place
   // means the catalog and the pages no longer agree.
-  if ((found->flags & systemObjectFlags) == 0 && table->type != TableDefinition::userTable) {
+  if ((entry.flags & systemObjectFlags) == 0 && table->type != TableDefinition::userTable) {
     return tableFailure(name,
-                        damaged("the definition on page " + std::to_string(found->definitionPage) +
+                        damaged("the definition on page " + std::to_string(entry.definitionPage) +
                                 " is not that of a table of the user's"));
   }
   return std::make_unique<MdbAccountTable>(std::move(database), std::move(*table));
 }
 
+Result<std::unique_ptr<AccountTable>> openWorded(std::unique_ptr<Database> database,
+                                                 const std::string& databasePath,
+                                                 std::string_view name, const MdbHost* host,
+                                                 const UnreadableFile& unreadable) {
+  auto table = openTable(std::move(database), databasePath, name, host, 0);
+  if (table) return std::move(*table);
+  if (const auto* file = std::get_if<Unreadable>(&table.error())) {
+    return std::unexpected(unreadable(file->reason));
+  }
+  return std::unexpected(std::get<Error>(table.error()));
+}
+
+Result<std::unique_ptr<AccountTable>> openNamed(const std::string& databasePath,
+                                                std::string_view name, const MdbHost& host,
+                                                const UnreadableFile& unreadable) {
+  auto database = Database::open(databasePath, host.openFile);
+  if (!database) return std::unexpected(unreadable(database.error()));
+  return openWorded(std::move(*database), databasePath, name, &host, unreadable);
+}
+
 }  // namespace
+
+Error unreadableDatabaseFile(const Error& reason) {
+  return Error{"failed to open database file.\n\n" + reason.message, reason.kind};
+}
+
+Result<std::unique_ptr<AccountTable>> openMdbAccounts(const std::string& databasePath,
+                                                      const MdbHost& host,
+                                                      const UnreadableFile& unreadable) {
+  return openNamed(databasePath, "Accounts", host, unreadable);
+}
 
 Result<std::unique_ptr<AccountTable>> openMdbTable(const std::string& databasePath,
                                                    std::string_view tableName,
                                                    const MdbHost& host) {
-  auto database = openDatabase(databasePath, host);
-  if (!database) return std::unexpected(database.error());
-  return openTable(std::move(*database), databasePath, tableName, &host, 0);
-}
-
-Result<std::unique_ptr<AccountTable>> openMdbAccounts(const std::string& databasePath,
-                                                      const MdbHost& host) {
-  return openMdbTable(databasePath, "Accounts", host);
+  return openNamed(databasePath, tableName, host, unreadableDatabaseFile);
 }
 
 Result<std::unique_ptr<AccountTable>> openMdbTable(std::unique_ptr<DatabaseFile> file,
                                                    std::string_view tableName) {
   auto database = Database::open(std::move(file));
-  if (!database) return openFailure(database.error());
-  return openTable(std::move(*database), std::string(), tableName, nullptr, 0);
+  if (!database) return std::unexpected(unreadableDatabaseFile(database.error()));
+  return openWorded(std::move(*database), std::string(), tableName, nullptr,
+                    unreadableDatabaseFile);
 }
 
 Result<std::vector<std::string>> mdbTableNames(const std::string& databasePath,
                                                const MdbHost& host) {
-  auto database = openDatabase(databasePath, host);
-  if (!database) return std::unexpected(database.error());
-  const auto catalog = (*database)->catalog();
-  if (!catalog) return fail(catalog.error());
+  auto database = Database::open(databasePath, host.openFile);
+  if (!database) return std::unexpected(unreadableDatabaseFile(database.error()));
   std::vector<std::string> names;
-  for (const CatalogEntry& entry : *catalog) {
+  const auto walked = (*database)->forEachObject([&](const CatalogEntry& entry) {
     if (entry.type == object_type::table) names.push_back(entry.name);
-  }
+  });
+  if (!walked) return fail(walked.error(), Failure::damaged);
   return names;
 }
 

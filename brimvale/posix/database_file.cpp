@@ -19,17 +19,24 @@ std::string notAFile(mode_t mode) {
   return "It is not a regular file.";
 }
 
+// Only a regular file is read: anything else fails with why.
+std::expected<void, std::string> checkRegularFile(const struct stat& status) {
+  if (S_ISDIR(status.st_mode)) return std::unexpected(std::string(std::strerror(EISDIR)));
+  if (!S_ISREG(status.st_mode)) return std::unexpected(notAFile(status.st_mode));
+  return {};
+}
+
 class PosixDatabaseFile final : public DatabaseFile {
  public:
   // Owns `fd` from here on.
   explicit PosixDatabaseFile(int fd) : fd_(fd) {}
 
-  // Only a regular file is read: anything else fails with why.
-  std::expected<void, std::string> checkRegularFile() {
+  // What was opened is looked at again: it may no longer be what the path named when it was
+  // looked at.
+  std::expected<void, std::string> checkOpened() {
     struct stat status {};
     if (::fstat(fd_.get(), &status) != 0) return std::unexpected(std::string(std::strerror(errno)));
-    if (S_ISDIR(status.st_mode)) return std::unexpected(std::string(std::strerror(EISDIR)));
-    if (!S_ISREG(status.st_mode)) return std::unexpected(notAFile(status.st_mode));
+    if (auto regular = checkRegularFile(status); !regular) return regular;
     size_ = static_cast<std::uint64_t>(status.st_size);
     const int flags = ::fcntl(fd_.get(), F_GETFL);
     if (flags >= 0) ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK);
@@ -62,11 +69,20 @@ class PosixDatabaseFile final : public DatabaseFile {
 
 std::expected<std::unique_ptr<DatabaseFile>, std::string> openDatabaseFile(
     const std::string& path) {
-  // Without O_NONBLOCK, opening a named pipe waits for a writer.
+  // A zero byte would end the name early and open another file.
+  if (path.find('\0') != std::string::npos)
+    return std::unexpected(std::string(std::strerror(EINVAL)));
+  // Looked at before it is opened: opening a device can do something (rewind a tape, dial a
+  // modem), and opening a named pipe waits for a writer.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  if (auto regular = checkRegularFile(named); !regular) return std::unexpected(regular.error());
+  // Opened so that a device or a pipe put in its place meanwhile neither blocks nor becomes
+  // the terminal.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
   auto file = std::make_unique<PosixDatabaseFile>(fd);
-  if (auto checked = file->checkRegularFile(); !checked) return std::unexpected(checked.error());
+  if (auto checked = file->checkOpened(); !checked) return std::unexpected(checked.error());
   return file;
 }
 

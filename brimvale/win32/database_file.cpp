@@ -13,6 +13,9 @@
 namespace brimvale::win32 {
 namespace {
 
+static_assert(databaseOpenFlags ==
+              (FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION));
+
 constexpr std::string_view beyondTheEnd = "read beyond the end of the file";
 
 class Win32DatabaseFile final : public DatabaseFile {
@@ -54,6 +57,17 @@ class Win32DatabaseFile final : public DatabaseFile {
 bool isFolder(const std::wstring& name) {
   const DWORD attributes = GetFileAttributesW(name.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// What the name's attributes say it is, before it is opened: a folder or a device is refused
+// without opening it.
+std::expected<void, std::string> checkAttributes(DWORD attributes) {
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};  // opening it tells why
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return std::unexpected(std::string("It is a folder, not a file."));
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0)
+    return std::unexpected(std::string("It is a device, not a file."));
+  return {};
 }
 
 std::unexpected<std::string> folderRefused() {
@@ -104,11 +118,16 @@ std::expected<std::unique_ptr<DatabaseFile>, std::string> openDatabaseFile(
     return std::unexpected(fileErrorText(ERROR_INVALID_NAME));
   }
   const std::wstring name = fileApiPath(path);
+  if (auto attributes = checkAttributes(GetFileAttributesW(name.c_str())); !attributes) {
+    return std::unexpected(attributes.error());
+  }
   // Access keeps the database open for writing while it runs; reading it meanwhile is what a
-  // user expects, as is renaming or deleting it.
+  // user expects, as is renaming or deleting it. A name may still lead to a named pipe (a
+  // stored link to \\server\pipe\...): its server may learn who connects, but never act as
+  // the user.
   UniqueHandle handle(CreateFileW(name.c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                  OPEN_EXISTING, databaseOpenFlags, nullptr));
   if (!handle.valid()) {
     const DWORD code = GetLastError();
     if (isFolder(name)) return folderRefused();
@@ -119,7 +138,9 @@ std::expected<std::unique_ptr<DatabaseFile>, std::string> openDatabaseFile(
   if (!GetFileInformationByHandle(handle.get(), &information)) {
     return std::unexpected(fileErrorText(GetLastError()));
   }
-  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return folderRefused();
+  if (auto attributes = checkAttributes(information.dwFileAttributes); !attributes) {
+    return std::unexpected(attributes.error());
+  }
   const std::uint64_t size =
       (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
   return std::make_unique<Win32DatabaseFile>(std::move(handle), size);

@@ -12,8 +12,16 @@ namespace brimvale::win32 {
 
 // Opens `path` (UTF-8) for reading while others may read, write, rename or delete it. Fails
 // with the system's text (a missing or locked file), or with a plain reason for a folder or
-// for anything that is not a file on a disk (a device, a named pipe).
+// for anything that is not a file on a disk (a device, a named pipe). A folder or a device is
+// refused by its attributes before it is opened; a named pipe is opened without letting its
+// server act as the user, and refused.
 std::expected<std::unique_ptr<DatabaseFile>, std::string> openDatabaseFile(const std::string& path);
+
+// The flags that CreateFileW opens a database with: a pipe's server may identify the user but
+// not impersonate them.
+inline constexpr unsigned long databaseOpenFlags = 0x00000080 /* FILE_ATTRIBUTE_NORMAL */ |
+                                                   0x00100000 /* SECURITY_SQOS_PRESENT */ |
+                                                   0x00010000 /* SECURITY_IDENTIFICATION */;
 
 // The name that CreateFileW is given for `path`: the path itself, or where its full form is too
 // long for the plain API, that full form in the \\?\ spelling.
