@@ -131,8 +131,11 @@ Result<std::unique_ptr<AccountTable>> followLink(const CatalogEntry& link,
     if (at != std::string::npos) stored = link.connect.substr(at + 9);
   }
   const std::string foreign = link.foreignName.empty() ? link.name : link.foreignName;
+  // A zero character would end the message where it is shown: U+FFFD stands for it.
+  std::string shown;
+  for (const char c : stored) shown += c == '\0' ? std::string("\xEF\xBF\xBD") : std::string(1, c);
   const std::string described = std::string(name) + " is linked to the table " + foreign + " of " +
-                                (stored.empty() ? "another file" : stored);
+                                (stored.empty() ? "another file" : shown);
   if (host == nullptr || stored.empty()) {
     return tableFailure(name, described + ", which cannot be opened", Failure::fileAccess);
   }

@@ -99,4 +99,36 @@ TEST(DatabasePath, Relative) {
             readBytes(dataDir / "accounts.mdb.expected.csv"));
 }
 
+// A column of a type that this reader does not know (Access 2007 wrote 0x46 and 0x48 for some)
+// does not stop a table; only converting it fails, naming the column and the type.
+TEST(UnknownColumnType, ThatTheConversionDoesNotReadIsLeftAlone) {
+  const ScratchDir dir;
+  std::string bytes = readBytes(dataDir / "accounts.accdb");
+  const std::size_t type = testing_support::columnTypeOffset(bytes, "Accounts", "Id");
+  ASSERT_NE(type, 0u);
+  bytes[type] = 0x46;
+  testing_support::writeBytes(dir.path() / "accounts.accdb", bytes);
+  const auto result = convertWithOurReader(dir.path() / "accounts.accdb");
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"),
+            readBytes(dataDir / "accounts.accdb.expected.csv"));
+}
+
+TEST(UnknownColumnType, ThatTheConversionReadsFailsNamingIt) {
+  const ScratchDir dir;
+  std::string bytes = readBytes(dataDir / "accounts.accdb");
+  const std::size_t type = testing_support::columnTypeOffset(bytes, "Accounts", "Phone");
+  ASSERT_NE(type, 0u);
+  bytes[type] = 0x48;
+  testing_support::writeBytes(dir.path() / "accounts.accdb", bytes);
+  testing_support::writeBytes(dir.path() / "brimvale.csv", "an earlier export\n");
+  const auto result = convertWithOurReader(dir.path() / "accounts.accdb");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message,
+            "failed to read Accounts table: the column Phone has a type (72) that this program "
+            "cannot read");
+  EXPECT_EQ(result.error().kind, Failure::unsupported);
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), "an earlier export\n");
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Databases that cannot be read: each fails with its exact text, and nothing is written or lost.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -17,6 +19,17 @@ namespace {
 
 const std::filesystem::path dataDir = TEST_DATA_DIR;
 
+const std::map<std::string, Failure> failureKinds = {
+    {"MissingFile", Failure::fileAccess},
+    {"DirectoryAsDatabase", Failure::fileAccess},
+    {"NamedPipe", Failure::fileAccess},
+    {"TruncatedFile", Failure::damaged},
+    {"NoAccountsTable", Failure::noTable},
+    {"NoAccountsTableInFolderWithSemicolonAndSpaces", Failure::noTable},
+    {"AccountsIsASavedQuery", Failure::noTable},
+    {"AccountsIsAnOdbcLink", Failure::noTable},
+};
+
 class BadDatabase : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(BadDatabase, FailsWithItsMessageAndWritesNothing) {
@@ -25,6 +38,11 @@ TEST_P(BadDatabase, FailsWithItsMessageAndWritesNothing) {
   const auto result = convertWithOurReader(database);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, GetParam().message);
+  // The kind, where our reader's file and table code gives it (the header's failures are the
+  // header reader's to classify).
+  if (const auto kind = failureKinds.find(GetParam().name); kind != failureKinds.end()) {
+    EXPECT_EQ(result.error().kind, kind->second);
+  }
   EXPECT_FALSE(std::filesystem::exists(database.parent_path() / "brimvale.csv"));
 }
 
@@ -114,6 +132,7 @@ TEST(LinkedTable, WithoutItsBackEndFailsNamingBothPlaces) {
             "C:\\Brimvale\\Data\\linked_back.mdb, which cannot be opened (" +
                 noSuchFolder() + "), nor can " + utf8(dir.path() / "linked_back.mdb") + " (" +
                 noSuchFile() + ")");
+  EXPECT_EQ(result.error().kind, Failure::fileAccess);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
 }
 

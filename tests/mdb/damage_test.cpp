@@ -54,6 +54,7 @@ TEST_P(DamagedAccounts, FailsClearlyOrReadsEveryRecord) {
   } else {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, GetParam().message);
+    EXPECT_EQ(result.error().kind, Failure::damaged);
   }
 }
 

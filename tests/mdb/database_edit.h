@@ -121,4 +121,37 @@ inline std::size_t catalogFieldOffset(const std::string& database, std::string_v
   return 0;
 }
 
+// The file offset of the type byte of `column` in the definition of `table` (whose columns
+// must lie on its first page), or 0.
+inline std::size_t columnTypeOffset(const std::string& database, std::string_view table,
+                                    std::string_view column) {
+  using namespace brimvale::mdb;
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(database.data()), database.size());
+  auto opened = Database::open(std::make_unique<brimvale::MemoryDatabaseFile>(bytes));
+  if (!opened) return 0;
+  const auto found = (*opened)->findObject(table);
+  if (!found || !*found) return 0;
+  const Format& format = (*opened)->format();
+  const std::size_t page = (*found)->definitionPage * format.pageSize;
+  const Bytes definition = bytes.subspan(page, format.pageSize);
+  const std::size_t columns = le16(definition, format.tableColumns);
+  const std::size_t entries = format.tableRealIndexStart +
+                              le32(definition, format.tableRealIndexes) * format.realIndexEntry;
+  std::size_t nameAt = entries + columns * format.columnEntry;
+  for (std::size_t i = 0; i < columns && nameAt + 2 <= definition.size(); ++i) {
+    const std::size_t length =
+        format.columnNameLength == 1 ? definition[nameAt] : le16(definition, nameAt);
+    nameAt += format.columnNameLength;
+    std::string name;
+    if (format.jet3) {
+      (*opened)->codePage().toUtf8(definition.subspan(nameAt, length), name);
+    } else {
+      unicodeTextToUtf8(definition.subspan(nameAt, length), name);
+    }
+    if (name == column) return page + entries + i * format.columnEntry;
+    nameAt += length;
+  }
+  return 0;
+}
+
 }  // namespace testing_support

@@ -398,12 +398,18 @@ TEST_P(RealworldDatabase, WithoutAccountsFailsClearlyAndWritesNothing) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message,
             "failed to open Accounts table: the database has no table named Accounts");
+  EXPECT_EQ(result.error().kind, Failure::noTable);
   EXPECT_FALSE(fs::exists(dir.path() / "brimvale.csv"));
 }
 
+// corrupted.accdb is sound despite its name; its catalog's stored count (50) is above the 47
+// objects it holds, which is no damage.
 INSTANTIATE_TEST_SUITE_P(All, RealworldDatabase,
                          ::testing::Values("nwind.mdb", "ASampleDatabase.accdb",
-                                           "DateTestDatabase.mdb"),
+                                           "DateTestDatabase.mdb", "calcFieldTestV2010.accdb",
+                                           "extDateTestV2019.accdb",
+                                           "unsupportedFieldsTestV2007.accdb",
+                                           "delColTestV1997.mdb", "corrupted.accdb"),
                          [](const auto& info) {
                            std::string name = info.param;
                            std::replace(name.begin(), name.end(), '.', '_');
