@@ -36,7 +36,11 @@ std::uint64_t fingerprint(Bytes page) {
 TableCursor::TableCursor(Pages& pages, const TableDefinition& table)
     : pages_(pages), table_(table), walk_(pages), moved_(pages, 1) {
   // A map that cannot be read leaves the walk to find the table's pages by looking at each.
-  if (auto map = UsageMap::read(pages, table.usageMap)) map_.emplace(std::move(*map));
+  if (auto map = UsageMap::read(pages, table.usageMap)) {
+    map_.emplace(std::move(*map));
+  } else {
+    mapLost_ = map.error();
+  }
 }
 
 std::expected<std::optional<std::uint32_t>, std::string> TableCursor::nextPage() {
@@ -113,8 +117,9 @@ std::expected<Bytes, std::string> TableCursor::follow(Bytes pointer) {
 }
 
 std::expected<void, std::string> TableCursor::finish() {
-  // A map that failed part-way (a page beyond the end of a file cut short) may have lost pages
-  // before the place where it failed.
+  // Without its map, the walk looked at every page there is: but where the rows found are not
+  // the rows counted, the map may have been lost with pages of the table (a file cut short),
+  // or have failed part-way after pages that it would have listed.
   if (mapLost_ && delivered_ != table_.rowCount) return std::unexpected(*mapLost_);
   // Fewer rows than counted, and a page that the map lists is none of the table's: the rows
   // that it held are lost.

@@ -9,7 +9,7 @@
 // byte (a page copied over another); no row is reached twice (in its own place and through a
 // pointer, or through two pointers); and where the count and the rows differ, no page that
 // holds rows of the table is one that its usage map leaves out, and where there are fewer rows
-// than counted, every page that the map lists is a data page and the map did not fail part-way.
+// than counted, every page that the map lists is a data page and the map could be read whole.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +62,7 @@ class TableCursor {
   std::size_t delivered_ = 0;
   bool finished_ = false;
   std::optional<std::uint32_t> listedNoDataPage_;  // the first page the map lists that is none
-  std::optional<std::string> mapLost_;             // why the map failed part-way
+  std::optional<std::string> mapLost_;             // why the map could not be read, or failed
   SeenNumbers contents_;  // a fingerprint of each page with rows, and the page
   SeenNumbers movedTo_;   // the rows that pointers led to
 };
