@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "brimvale/host/export_accounts.h"
 #include "cli/command_line.h"
 #include "cli/messages.h"
 
@@ -9,9 +10,10 @@ namespace cli {
 namespace {
 
 // One database into its target; true when it was converted.
-bool convertOne(const std::string& database, const CommandLine& line, const Converter& convert,
-                std::ostream& out, std::ostream& err) {
-  const auto exported = convert(database, line.output, line.reader, brimvale::ReadOptions{});
+bool convertOne(const std::string& database, const CommandLine& line, std::ostream& out,
+                std::ostream& err) {
+  const auto exported =
+      brimvale::exportAccounts(database, line.output, line.reader, brimvale::ReadOptions{});
   if (!exported) {
     err << databaseLines(database, exported.error().message) << std::flush;
     return false;
@@ -28,8 +30,7 @@ bool convertOne(const std::string& database, const CommandLine& line, const Conv
 
 }  // namespace
 
-int runCli(std::span<const std::string> args, const Converter& convert, std::ostream& out,
-           std::ostream& err) {
+int runCli(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   const auto line = parseCommandLine(args);
   if (!line) {
     err << usageErrorText(line.error());
@@ -48,7 +49,7 @@ int runCli(std::span<const std::string> args, const Converter& convert, std::ost
 
   std::size_t converted = 0;
   for (const std::string& database : line->databases) {
-    if (convertOne(database, *line, convert, out, err)) ++converted;
+    if (convertOne(database, *line, out, err)) ++converted;
   }
   const std::size_t total = line->databases.size();
   if (total > 1 && converted < total) {

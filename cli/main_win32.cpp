@@ -1,12 +1,10 @@
-// access2csv-cli on Windows: the arguments arrive as UTF-16, and ADO needs COM.
+// access2csv-cli on Windows: the arguments arrive as UTF-16, and the console shows UTF-8.
 #include <windows.h>
 
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "brimvale/host/export_accounts.h"
-#include "brimvale/win32/owners.h"
 #include "brimvale/win32/wide.h"
 #include "cli/cli_run.h"
 #include "cli/console_win32.h"
@@ -17,17 +15,5 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) {
     args.push_back(brimvale::fromWide(argv[i]));
   }
-  return cli::runCli(
-      args,
-      [](const std::string& path, const brimvale::OutputTarget& target,
-         brimvale::Reader reader,
-         const brimvale::ReadOptions& options) -> brimvale::Result<brimvale::Exported> {
-        const brimvale::ComApartment com;
-        // Our own reader alone needs no COM.
-        if (!com.ok() && reader != brimvale::Reader::file) {
-          return brimvale::fail("failed to initialise COM");
-        }
-        return brimvale::exportAccounts(path, target, reader, options);
-      },
-      std::cout, std::cerr);
+  return cli::runCli(args, std::cout, std::cerr);
 }

@@ -1,7 +1,7 @@
 #include "cli/messages.h"
 
+#include "brimvale/core/import_layout.h"
 #include "brimvale/host/export_accounts.h"
-#include "brimvale/core/record_cells.h"
 
 namespace cli {
 
@@ -82,9 +82,9 @@ std::string databaseLines(std::string_view database, std::string_view message) {
 std::string noColumnsWarning(std::string_view database) {
   std::string message =
       "warning: no column of the Accounts table has a name that the conversion reads (";
-  message += brimvale::layoutColumns[0];
+  message += brimvale::layoutFields[0];
   message += ", ";
-  message += brimvale::layoutColumns[1];
+  message += brimvale::layoutFields[1];
   message += ", ... with upper and lower case as there): every cell is empty";
   return databaseLines(database, message);
 }

@@ -7,7 +7,7 @@
 set -e
 cd "$(dirname "$0")/.."
 presets=${*:-native win64 win32}
-version=$(sed -n 's/^project(access2csv VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(cat VERSION)
 passed=0
 failed=0
 

@@ -8,9 +8,8 @@
 namespace brimvale {
 namespace {
 
-std::expected<void, std::string> writeCells(CsvWriter& csv,
-                                            const std::array<std::string, 16>& cells) {
-  std::array<std::string_view, 16> views;
+std::expected<void, std::string> writeCells(CsvWriter& csv, const RecordTexts& cells) {
+  std::array<std::string_view, importColumnCount> views;
   for (std::size_t i = 0; i < cells.size(); ++i) views[i] = cells[i];
   return csv.writeRecord(views);
 }
@@ -46,8 +45,7 @@ Result<Exported> convertAccounts(const std::string& databasePath,
   std::size_t records = 0;
   for (;;) {
     const auto atEnd = (*table)->isEOF();
-    if (!atEnd)
-      return std::unexpected(wrapError("failed to read Accounts table", atEnd.error()));
+    if (!atEnd) return std::unexpected(wrapError("failed to read Accounts table", atEnd.error()));
     if (*atEnd) break;
     if (auto row = writeCells(csv, cells.read(**table)); !row) {
       return std::unexpected(wrapError("failed to write CSV data", row.error()));

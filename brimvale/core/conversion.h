@@ -11,15 +11,11 @@
 
 #include "brimvale/core/account_table.h"
 #include "brimvale/core/error.h"
+#include "brimvale/core/import_layout.h"
 #include "brimvale/core/output_file.h"
 #include "brimvale/core/output_path.h"
 
 namespace brimvale {
-
-inline constexpr std::string_view csvHeader[] = {
-    "ACCOUNT",     "BALANCE", "BONUS",   "GROUP",      "FIRST NAME", "LAST NAME",
-    "EXPIRE DATE", "POINTS",  "PHONE",   "COMMENTS",   "BIRTHDAY",   "EMAIL",
-    "ID NUMBER",   "SEX",     "ADDRESS", "CENTER NAME"};
 
 inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 

@@ -42,11 +42,10 @@ constexpr bool readerAvailable(Reader reader) {
 #endif
 }
 
-// The conversion into `target`. On Windows, COM must be initialised on the calling thread for
-// every reader but file.
+// The conversion into `target`, on the calling thread. On Windows it initialises COM on that
+// thread for as long as it runs (unless the reader is file alone, which needs none).
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
-                                Reader reader = Reader::automatic,
-                                const ReadOptions& options = {});
+                                Reader reader = Reader::automatic, const ReadOptions& options = {});
 
 // The conversion into brimvale.csv beside the database, as the window runs it.
 inline Result<Exported> BrimvaleToCSV(const std::string& databasePath) {

@@ -15,6 +15,10 @@ namespace brimvale {
 // system's files.
 ConversionPlatform hostPlatform(Reader reader);
 
+// What a run through `reader` needs of this system on its own thread for as long as it lasts
+// (on Windows, COM for ADO; nothing elsewhere), held by the pointer; or why it cannot have it.
+std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader reader);
+
 // The process's standard output as the file the run writes.
 std::expected<std::unique_ptr<OutputFile>, std::string> hostStandardOutput();
 

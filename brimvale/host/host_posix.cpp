@@ -17,6 +17,10 @@ ConversionPlatform hostPlatform(Reader) {
   };
 }
 
+std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader) {
+  return nullptr;
+}
+
 std::expected<std::unique_ptr<OutputFile>, std::string> hostStandardOutput() {
   return posix::standardOutput();
 }

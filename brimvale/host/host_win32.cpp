@@ -3,6 +3,7 @@
 #include "brimvale/host/accounts_win32.h"
 #include "brimvale/host/host_parts.h"
 #include "brimvale/win32/output_file.h"
+#include "brimvale/win32/owners.h"
 
 namespace brimvale {
 
@@ -12,6 +13,14 @@ ConversionPlatform hostPlatform(Reader reader) {
           [reader](const std::string& path) { return openWindowsAccounts(path, reader); },
       .createFile = win32::createOutputFile,
   };
+}
+
+std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader reader) {
+  // ADO's objects live in the apartment of the thread that makes them; a thread that already has
+  // one (the window's) just counts one more user. Our own reader alone needs no COM.
+  auto com = std::make_shared<ComApartment>();
+  if (!com->ok() && reader != Reader::file) return std::unexpected("failed to initialise COM");
+  return com;
 }
 
 std::expected<std::unique_ptr<OutputFile>, std::string> hostStandardOutput() {

@@ -90,7 +90,7 @@ class FixtureDatabase : public ::testing::TestWithParam<ConvertibleDatabase> {};
 TEST_P(FixtureDatabase, ConvertsToTheExpectedFileAndSaysWhere) {
   const ScratchDir dir;
   const auto database = dir.copy(dataDir / GetParam().file, GetParam().file);
-  if (GetParam().backEnd) dir.copy(dataDir / GetParam().backEnd, GetParam().backEnd);
+  if (GetParam().backEnd) dir.copy(dataDir / GetParam().backEndSource, GetParam().backEnd);
   const CliRun run = runCli({database.string()}, dir.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "Exported " + std::to_string(GetParam().records) + " accounts to " +

@@ -225,7 +225,7 @@ TEST_P(WindowsCommandLineFixture, ConvertsByteForByte) {
   const std::filesystem::path data(TEST_DATA_DIR);
   const std::filesystem::path folder = std::filesystem::path(shopFolder);
   dir.copy(data / GetParam().file, folder / GetParam().file);
-  if (GetParam().backEnd) dir.copy(data / GetParam().backEnd, folder / GetParam().backEnd);
+  if (GetParam().backEnd) dir.copy(data / GetParam().backEndSource, folder / GetParam().backEnd);
   const std::string database = dir.text(folder / GetParam().file);
 
   const Finished finished = runCli({database}, dir.path(), streams.path());

@@ -109,7 +109,7 @@ TEST(Conversion, FetchOrderAndFallbacks) {
   // Every column of the layout present, all of them empty: each text is fetched, fallbacks
   // included, in the layout's order.
   Row everyColumn;
-  for (const std::string_view name : layoutColumns) everyColumn[std::string(name)] = "";
+  for (const std::string_view name : layoutFields) everyColumn[std::string(name)] = "";
   ConversionRun run;
   convert(run, {everyColumn});
   const std::vector<std::string> first(run.tableLog.calls.begin(), run.tableLog.calls.begin() + 19);

@@ -109,9 +109,12 @@ def convert_fixtures(cli, data, out):
         directory = os.path.join(out, database)
         os.makedirs(directory)
         shutil.copy(os.path.join(data, database), directory)
-        # A front end whose Accounts is linked finds its back end beside it.
+        # A front end whose Accounts is linked finds its back end beside it: a copy of accounts.*
+        # under the name the link gives.
         if database.startswith("linked_front."):
-            shutil.copy(os.path.join(data, database.replace("front", "back")), directory)
+            extension = database.split(".")[-1]
+            shutil.copy(os.path.join(data, "accounts." + extension),
+                        os.path.join(directory, "linked_back." + extension))
         shutil.copy(os.path.join(data, name), os.path.join(directory, "expected.csv"))
         run = subprocess.run([cli, os.path.join(directory, database)], capture_output=True,
                              text=True, check=False)

@@ -14,7 +14,7 @@ if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)
        -Wno-builtin-macro-redefined)
 endif()
 
-foreach(library brimvale_core brimvale_posix brimvale_mdb brimvale)
+foreach(library brimvale_core brimvale_posix brimvale_mdb brimvale_host)
   if(TARGET ${library})
     target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link ${_fuzz_compile_options})
     target_link_options(${library} INTERFACE ${_fuzz_sanitizers})

@@ -27,7 +27,7 @@ class FixtureDatabase : public ::testing::TestWithParam<ConvertibleDatabase> {};
 TEST_P(FixtureDatabase, ConvertsToTheExpectedFile) {
   const ScratchDir dir;
   const auto database = dir.copy(dataDir / GetParam().file, GetParam().file);
-  if (GetParam().backEnd) dir.copy(dataDir / GetParam().backEnd, GetParam().backEnd);
+  if (GetParam().backEnd) dir.copy(dataDir / GetParam().backEndSource, GetParam().backEnd);
   const auto result = convertWithOurReader(database);
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_EQ(result->records, GetParam().records);

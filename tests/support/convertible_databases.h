@@ -12,7 +12,10 @@ namespace testing_support {
 struct ConvertibleDatabase {
   const char* file;  // in the test data, beside file + ".expected.csv"
   std::size_t records;
-  const char* backEnd = nullptr;  // the file its linked Accounts table lies in, copied beside it
+  // The file its linked Accounts table lies in, copied beside it under that name from the test
+  // data's file backEndSource.
+  const char* backEnd = nullptr;
+  const char* backEndSource = nullptr;
   bool noLayoutColumns = false;   // every column name differs from the layout's
 };
 
@@ -20,13 +23,14 @@ inline const ConvertibleDatabase convertibleDatabases[] = {
     {"accounts.mdb", 13},
     {"accounts.accdb", 13},
     {"empty.mdb", 0},
-    {"lowercase.accdb", 2, nullptr, true},
+    {"lowercase.accdb", 2, nullptr, nullptr, true},
     {"types.accdb", 17},
     {"bigint.accdb", 5},
     {"moved_rows.mdb", 3},
     {"moved_rows.accdb", 3},
-    {"linked_front.mdb", 13, "linked_back.mdb"},
-    {"linked_front.accdb", 13, "linked_back.accdb"},
+    // The back ends are copies of accounts.*, under the name the links give.
+    {"linked_front.mdb", 13, "linked_back.mdb", "accounts.mdb"},
+    {"linked_front.accdb", 13, "linked_back.accdb", "accounts.accdb"},
 };
 
 inline void PrintTo(const ConvertibleDatabase& database, std::ostream* out) {
