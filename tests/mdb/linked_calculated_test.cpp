@@ -110,7 +110,7 @@ TEST_F(LinkedCalculatedTable, Converts) {
 // never opened in its place.
 TEST(LinkedTable, WithAZeroInItsPathFailsOnEverySystem) {
   const ScratchDir dir;
-  dir.copy(dataDir / "linked_back.accdb", "linked_back.accdb");
+  dir.copy(dataDir / "accounts.accdb", "linked_back.accdb");
   const std::string front =
       relinkedFrontEnd(readBytes(dataDir / "linked_front.accdb"), "Accounts",
                        std::string("linked_back.accdb") + '\0' + ".txt", "Accounts");
