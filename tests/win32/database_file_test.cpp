@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brimvale/win32/database_file.h"
@@ -14,6 +15,7 @@
 #include "brimvale/win32/owners.h"
 #include "brimvale/win32/wide.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/wine_detection.h"
 
 using namespace brimvale;
 using namespace testing_support;
@@ -293,5 +295,45 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 [] { return fileErrorText(ERROR_INVALID_NAME); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A path that leads to a named pipe, as a stored link to \\server\pipe\... may, is refused; and
+// while it is opened to be looked at, the pipe's server may learn who connects but never act as
+// them: its impersonation of the client is at the identification level only.
+TEST(Win32DatabaseFile, LetsAPipesServerIdentifyButNotImpersonateTheUser) {
+  const std::wstring name =
+      L"\\\\.\\pipe\\access2csv-sqos-" + std::to_wstring(GetCurrentProcessId());
+  SECURITY_IMPERSONATION_LEVEL level = SecurityAnonymous;
+  bool impersonated = false;
+  // The client looks and closes at once: where it has gone before the server impersonates it,
+  // it connects again.
+  for (int attempt = 0; attempt < 20 && !impersonated; ++attempt) {
+    const UniqueHandle server(CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr));
+    ASSERT_TRUE(server.valid());
+    std::expected<std::unique_ptr<DatabaseFile>, std::string> opened;
+    std::thread client([&] { opened = win32::openDatabaseFile(fromWide(name)); });
+    const bool connected =
+        ConnectNamedPipe(server.get(), nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+    if (connected && ImpersonateNamedPipeClient(server.get())) {
+      impersonated = true;
+      HANDLE token = nullptr;
+      if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenImpersonationLevel, &level, sizeof level, &size);
+        CloseHandle(token);
+      }
+      RevertToSelf();
+    }
+    client.join();
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "It is a named pipe, not a file.");
+  }
+  ASSERT_TRUE(impersonated);
+  if (runningUnderWine()) {
+    GTEST_SKIP() << "wine lets a pipe's server impersonate every client fully (level " << level
+                 << "), whatever the client asks; the flags are checked as the file compiles";
+  }
+  EXPECT_EQ(level, SecurityIdentification);
+}
 
 }  // namespace
