@@ -139,8 +139,9 @@ Result<std::unique_ptr<AccountTable>> followLink(const CatalogEntry& link,
   if (host == nullptr || stored.empty()) {
     return tableFailure(name, described + ", which cannot be opened", Failure::fileAccess);
   }
-  if (links >= mostLinks)
+  if (links >= mostLinks) {
     return tableFailure(name, described + ", one link too many", Failure::other);
+  }
   const auto target = linkTarget(stored, databasePath, host->pathStyle);
   if (!target) {
     return tableFailure(name, described + ", which cannot be opened (" + target.error() + ")",

@@ -57,8 +57,8 @@ std::expected<Bytes, std::string> unwrapped(Bytes wrapper) {
 std::expected<Variant, std::string> calculatedDecimal(Bytes value) {
   if (value.size() < 4) return std::unexpected("a calculated decimal is cut short");
   const std::size_t stated = le16(value, 0);
-  std::size_t length = (stated > 0 ? stated : value.size() - 2) - 2;
-  length = std::min<std::size_t>(length / 4 * 4, 16);
+  const std::size_t after = stated > 0 ? stated : value.size() - 2;  // the scale and sign too
+  const std::size_t length = after < 2 ? 0 : std::min<std::size_t>((after - 2) / 4 * 4, 16);
   if (length == 0 || !fits(value, 4, length)) {
     return std::unexpected("a calculated decimal is cut short");
   }
