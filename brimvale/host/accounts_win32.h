@@ -26,9 +26,10 @@ struct WindowsReaders {
 
 // openDB, opening Accounts and building the field index through `reader`. Automatic takes our
 // own reader only where openDB finds that neither provider opens the file; when our reader
-// cannot open it either, the message is openDB's, a blank line and our reader's reason, and,
-// where the file could be read but the first provider is not registered for this build, which
-// bitness of Access Database Engine this build can use.
+// cannot read the file at all either, the message is openDB's, a blank line and our reader's
+// reason, and, where the system did not refuse the file (the failure's kind) but the first
+// provider is not registered for this build, which bitness of Access Database Engine this
+// build can use.
 Result<std::unique_ptr<AccountTable>> openWindowsAccounts(const std::string& databasePath,
                                                           Reader reader,
                                                           const WindowsReaders& system = {});
