@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ struct MdbHost {
   DatabaseFileOpener openFile;
   // The rules for finding a linked file beside the database.
   PathStyle pathStyle = hostPathStyle;
+  // The code page of an Access 97 file's text (the database's, and a linked file's), in place
+  // of the one that its header names.
+  std::optional<unsigned> codePage;
 };
 
 // What a failure to read the database file at all becomes, made from our reader's reason (the
