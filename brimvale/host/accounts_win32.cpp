@@ -8,9 +8,11 @@ namespace brimvale {
 namespace {
 
 Result<std::unique_ptr<AccountTable>> readFile(const std::string& databasePath,
-                                               const DatabaseFileOpener& openFile) {
-  return openMdbAccounts(databasePath,
-                         MdbHost{.openFile = openFile, .pathStyle = PathStyle::windows});
+                                               const DatabaseFileOpener& openFile,
+                                               std::optional<unsigned> codePage) {
+  return openMdbAccounts(
+      databasePath,
+      MdbHost{.openFile = openFile, .pathStyle = PathStyle::windows, .codePage = codePage});
 }
 
 // Neither provider opened the file, so our reader tries. Its own failures after the open pass
@@ -47,12 +49,13 @@ Result<std::unique_ptr<AccountTable>> adoFirst(const std::string& databasePath,
 
 Result<std::unique_ptr<AccountTable>> openWindowsAccounts(const std::string& databasePath,
                                                           Reader reader,
-                                                          const WindowsReaders& system) {
+                                                          const WindowsReaders& system,
+                                                          std::optional<unsigned> codePage) {
   switch (reader) {
     case Reader::ado:
       return openAdoAccountTable(databasePath, system.createObject);
     case Reader::file:
-      return readFile(databasePath, system.openFile);
+      return readFile(databasePath, system.openFile, codePage);
     case Reader::automatic:
       break;
   }
