@@ -6,7 +6,7 @@
 namespace brimvale {
 
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
-                                Reader reader, const ReadOptions& options) {
+                                Reader reader, const ReadOptions& options, RunControl* control) {
   if (!readerAvailable(reader)) return fail("ADO is there only on Windows");
   // The engine reads Access 97 text in the code page that the file names: a code page given
   // in its place is for our own reader, which automatic then takes at once.
@@ -25,7 +25,7 @@ Result<Exported> exportAccounts(const std::string& databasePath, const OutputTar
     platform.outputPath = [](std::string_view) { return std::string("standard output"); };
     platform.createFile = [](const std::string&) { return hostStandardOutput(); };
   }
-  return convertAccounts(databasePath, platform);
+  return convertAccounts(databasePath, platform, control);
 }
 
 }  // namespace brimvale
