@@ -7,11 +7,10 @@ namespace brimvale {
 
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
                                 Reader reader, const ReadOptions& options) {
-  (void)options;  // read by the readers once they take a password
   if (!readerAvailable(reader)) return fail("ADO is there only on Windows");
   const auto setUp = hostThreadSetUp(reader);
   if (!setUp) return fail(setUp.error());
-  ConversionPlatform platform = hostPlatform(reader);
+  ConversionPlatform platform = hostPlatform(reader, options);
   if (target.kind == OutputTarget::Kind::file) {
     platform.outputPath = [&](std::string_view) { return target.path; };
   } else if (target.kind == OutputTarget::Kind::standardOutput) {
