@@ -7,8 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,8 +25,7 @@ class CsvWriter {
  public:
   static constexpr std::size_t bufferSize = 64 * 1024;
 
-  explicit CsvWriter(OutputFile& file)
-      : file_(file), buffer_(new char[bufferSize + bufferSlack]) {}
+  explicit CsvWriter(OutputFile& file) : file_(file), buffer_(new char[bufferSize + bufferSlack]) {}
   CsvWriter(const CsvWriter&) = delete;
   CsvWriter& operator=(const CsvWriter&) = delete;
 

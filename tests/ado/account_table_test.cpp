@@ -354,8 +354,7 @@ TEST(AdoTeardown, RowCannotBeWritten) {
   const std::u16string longName(200, u'n');
   // 132 header bytes and 216 per record: the record that overflows the buffer, counted from 0.
   constexpr std::size_t overflowing = (CsvWriter::bufferSize - 132) / 216;
-  FakeAdo ado(
-      {column(u"Username", std::vector<Member>(overflowing + 10, replyText(longName)))});
+  FakeAdo ado({column(u"Username", std::vector<Member>(overflowing + 10, replyText(longName)))});
   const RunRecord run = runConversion(ado, 1);
   ASSERT_FALSE(run.result);
   EXPECT_EQ(run.result.error().message, "failed to write CSV data: write out.csv: disk full");
