@@ -22,6 +22,11 @@ std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader) {
   return nullptr;
 }
 
+std::expected<std::unique_ptr<OutputFile>, std::string> hostNamedOutputFile(
+    const std::string& path) {
+  return posix::createNamedOutputFile(path);
+}
+
 std::expected<std::unique_ptr<OutputFile>, std::string> hostStandardOutput() {
   return posix::standardOutput();
 }

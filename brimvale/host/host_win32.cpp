@@ -25,6 +25,11 @@ std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader reader)
   return com;
 }
 
+std::expected<std::unique_ptr<OutputFile>, std::string> hostNamedOutputFile(
+    const std::string& path) {
+  return win32::createNamedOutputFile(path);
+}
+
 std::expected<std::unique_ptr<OutputFile>, std::string> hostStandardOutput() {
   return win32::standardOutput();
 }
