@@ -21,6 +21,7 @@ Result<Exported> exportAccounts(const std::string& databasePath, const OutputTar
   ConversionPlatform platform = hostPlatform(reader, options);
   if (target.kind == OutputTarget::Kind::file) {
     platform.outputPath = [&](std::string_view) { return target.path; };
+    platform.createFile = hostNamedOutputFile;
   } else if (target.kind == OutputTarget::Kind::standardOutput) {
     platform.outputPath = [](std::string_view) { return std::string("standard output"); };
     platform.createFile = [](const std::string&) { return hostStandardOutput(); };

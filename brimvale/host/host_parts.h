@@ -19,6 +19,11 @@ ConversionPlatform hostPlatform(Reader reader, const ReadOptions& options);
 // (on Windows, COM for ADO; nothing elsewhere), held by the pointer; or why it cannot have it.
 std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader reader);
 
+// The file that the user named as the output (-o FILE): as the run's own output file, but a named
+// pipe or a device there is written to as it is.
+std::expected<std::unique_ptr<OutputFile>, std::string> hostNamedOutputFile(
+    const std::string& path);
+
 // The process's standard output as the file the run writes.
 std::expected<std::unique_ptr<OutputFile>, std::string> hostStandardOutput();
 

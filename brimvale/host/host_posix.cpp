@@ -11,8 +11,9 @@ ConversionPlatform hostPlatform(Reader, const ReadOptions& options) {
   return ConversionPlatform{
       .openAccounts =
           [&options](const std::string& path) {
-            return openMdbAccounts(
-                path, MdbHost{.openFile = posix::openDatabaseFile, .codePage = options.codePage});
+            return openMdbAccounts(path, MdbHost{.openFile = posix::openDatabaseFile,
+                                                 .password = options.password,
+                                                 .codePage = options.codePage});
           },
       .createFile = posix::createOutputFile,
   };
@@ -20,6 +21,11 @@ ConversionPlatform hostPlatform(Reader, const ReadOptions& options) {
 
 std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader) {
   return nullptr;
+}
+
+std::expected<std::unique_ptr<OutputFile>, std::string> hostNamedOutputFile(
+    const std::string& path) {
+  return posix::createNamedOutputFile(path);
 }
 
 std::expected<std::unique_ptr<OutputFile>, std::string> hostStandardOutput() {

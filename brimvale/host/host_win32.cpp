@@ -11,7 +11,7 @@ ConversionPlatform hostPlatform(Reader reader, const ReadOptions& options) {
   return ConversionPlatform{
       .openAccounts =
           [reader, &options](const std::string& path) {
-            return openWindowsAccounts(path, reader, {}, options.codePage);
+            return openWindowsAccounts(path, reader, {}, options);
           },
       .createFile = win32::createOutputFile,
   };
@@ -23,6 +23,11 @@ std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader reader)
   auto com = std::make_shared<ComApartment>();
   if (!com->ok() && reader != Reader::file) return std::unexpected("failed to initialise COM");
   return com;
+}
+
+std::expected<std::unique_ptr<OutputFile>, std::string> hostNamedOutputFile(
+    const std::string& path) {
+  return win32::createNamedOutputFile(path);
 }
 
 std::expected<std::unique_ptr<OutputFile>, std::string> hostStandardOutput() {

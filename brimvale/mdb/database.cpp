@@ -124,10 +124,10 @@ Database::Database(std::unique_ptr<DatabaseFile> file, const DatabaseHeader& hea
     : file_(std::move(file)), pages_(*file_, header), codePage_(std::move(codePage)) {}
 
 Result<std::unique_ptr<Database>> Database::open(std::unique_ptr<DatabaseFile> file,
+                                                 const std::optional<std::string>& password,
                                                  std::optional<unsigned> textCodePage) {
-  const auto header = readDatabaseHeader(*file);
-  // The header's reader gives plain reasons, of more than one kind.
-  if (!header) return fail(header.error());
+  const auto header = readDatabaseHeader(*file, password);
+  if (!header) return std::unexpected(header.error());
   // Text from Access 2000 on is Unicode: only Access 97 text is in a code page.
   const bool given = textCodePage && header->format.jet3;
   CodePageText codePage(given ? *textCodePage : header->codePage);
@@ -143,10 +143,11 @@ Result<std::unique_ptr<Database>> Database::open(std::unique_ptr<DatabaseFile> f
 
 Result<std::unique_ptr<Database>> Database::open(const std::string& path,
                                                  const DatabaseFileOpener& openFile,
+                                                 const std::optional<std::string>& password,
                                                  std::optional<unsigned> textCodePage) {
   auto file = openFile(path);
   if (!file) return fail(file.error(), Failure::fileAccess);
-  return open(std::move(*file), textCodePage);
+  return open(std::move(*file), password, textCodePage);
 }
 
 std::expected<void, std::string> Database::walkCatalog(
