@@ -26,24 +26,23 @@ Result<std::unique_ptr<AccountTable>> readFile(const std::string& databasePath,
 Result<std::unique_ptr<AccountTable>> readFileAfterAdo(const std::string& databasePath,
                                                        const WindowsReaders& system,
                                                        const ReadOptions& options) {
-  return openMdbAccounts(databasePath, fileHost(system.openFile, options),
-                         [&](const Error& reason) {
-                           std::string message = openDBMessage(OpenDBFailure::noProviderOpened);
-                           message += "\n\n";
-                           message += reason.message;
-                           // Only an engine could read what our reader cannot, and only one of this
-                           // build's bitness; a file that the system would not open is no engine's
-                           // to read, nor is a password that is missing or wrong an engine's to
-                           // mend.
-                           const bool engineCouldRead = reason.kind != Failure::fileAccess &&
-                                                        reason.kind != Failure::passwordNeeded &&
-                                                        reason.kind != Failure::passwordWrong;
-                           if (engineCouldRead && !system.providerRegistered(providers[0])) {
-                             message += "\n\n";
-                             message += bitnessText();
-                           }
-                           return Error{std::move(message), reason.kind};
-                         });
+  const MdbHost host = fileHost(system.openFile, options);
+  return openMdbAccounts(databasePath, host, [&](const Error& reason) {
+    std::string message = openDBMessage(OpenDBFailure::noProviderOpened);
+    message += "\n\n";
+    message += reason.message;
+    // Only an engine could read what our reader cannot, and only one of this build's
+    // bitness; a file that the system would not open is no engine's to read, nor is a
+    // password that is missing or wrong an engine's to mend.
+    const bool engineCouldRead = reason.kind != Failure::fileAccess &&
+                                 reason.kind != Failure::passwordNeeded &&
+                                 reason.kind != Failure::passwordWrong;
+    if (engineCouldRead && !system.providerRegistered(providers[0])) {
+      message += "\n\n";
+      message += bitnessText();
+    }
+    return Error{std::move(message), reason.kind};
+  });
 }
 
 Result<std::unique_ptr<AccountTable>> adoFirst(const std::string& databasePath,
