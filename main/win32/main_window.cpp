@@ -172,8 +172,8 @@ struct MainWindow::State final : MainView {
         DispatchMessageW(&message);
       }
       result = thread.finish();
-    } catch (const std::system_error&) {
-      result = brimvale::fail("the conversion could not be started: too many threads");
+    } catch (const std::system_error& e) {  // no thread for it
+      result = brimvale::fail(std::string("the conversion could not be started: ") + e.what());
     }
     endRun();
     if (focused && IsChild(window, focused)) SetFocus(focused);
