@@ -11,13 +11,18 @@
 
 namespace brimvale {
 
-// The Accounts table through `reader`, which this system has, and brimvale.csv through this
-// system's files.
-ConversionPlatform hostPlatform(Reader reader);
+// The Accounts table through `reader`, which this system has, with what the user told it
+// (`options`, which outlives the platform), and brimvale.csv through this system's files.
+ConversionPlatform hostPlatform(Reader reader, const ReadOptions& options);
 
 // What a run through `reader` needs of this system on its own thread for as long as it lasts
 // (on Windows, COM for ADO; nothing elsewhere), held by the pointer; or why it cannot have it.
 std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader reader);
+
+// The file that the user named as the output (-o FILE): as the run's own output file, but a named
+// pipe or a device there is written to as it is.
+std::expected<std::unique_ptr<OutputFile>, std::string> hostNamedOutputFile(
+    const std::string& path);
 
 // The process's standard output as the file the run writes.
 std::expected<std::unique_ptr<OutputFile>, std::string> hostStandardOutput();

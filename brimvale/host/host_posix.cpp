@@ -7,11 +7,12 @@
 namespace brimvale {
 
 // Our reader is the only one here: exportAccounts has refused any other.
-ConversionPlatform hostPlatform(Reader) {
+ConversionPlatform hostPlatform(Reader, const ReadOptions& options) {
   return ConversionPlatform{
       .openAccounts =
-          [](const std::string& path) {
-            return openMdbAccounts(path, MdbHost{.openFile = posix::openDatabaseFile});
+          [&options](const std::string& path) {
+            return openMdbAccounts(
+                path, MdbHost{.openFile = posix::openDatabaseFile, .password = options.password});
           },
       .createFile = posix::createOutputFile,
   };
@@ -19,6 +20,11 @@ ConversionPlatform hostPlatform(Reader) {
 
 std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader) {
   return nullptr;
+}
+
+std::expected<std::unique_ptr<OutputFile>, std::string> hostNamedOutputFile(
+    const std::string& path) {
+  return posix::createNamedOutputFile(path);
 }
 
 std::expected<std::unique_ptr<OutputFile>, std::string> hostStandardOutput() {

@@ -7,10 +7,12 @@
 
 namespace brimvale {
 
-ConversionPlatform hostPlatform(Reader reader) {
+ConversionPlatform hostPlatform(Reader reader, const ReadOptions& options) {
   return ConversionPlatform{
       .openAccounts =
-          [reader](const std::string& path) { return openWindowsAccounts(path, reader); },
+          [reader, &options](const std::string& path) {
+            return openWindowsAccounts(path, reader, {}, options.password);
+          },
       .createFile = win32::createOutputFile,
   };
 }
@@ -21,6 +23,11 @@ std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader reader)
   auto com = std::make_shared<ComApartment>();
   if (!com->ok() && reader != Reader::file) return std::unexpected("failed to initialise COM");
   return com;
+}
+
+std::expected<std::unique_ptr<OutputFile>, std::string> hostNamedOutputFile(
+    const std::string& path) {
+  return win32::createNamedOutputFile(path);
 }
 
 std::expected<std::unique_ptr<OutputFile>, std::string> hostStandardOutput() {
