@@ -62,8 +62,9 @@ xdotool type --delay 20 'C:\Shop\Brimvale.mdb'
 xdotool key Return
 poll 10 no_window 'Select MDB File' || fail "the file dialog did not take C:\\Shop\\Brimvale.mdb"
 
-# The run shows its progress in the title once it has taken a second: "NN% - <title>".
-running() { xdotool getwindowname "$main" 2>/dev/null | grep -q "% - $title\$"; }
+# The run shows its progress in the title once it has taken a second:
+# "12,345 of 200,000 accounts - <title>".
+running() { xdotool getwindowname "$main" 2>/dev/null | grep -q " accounts - $title\$"; }
 activate "$main"
 sleep 0.3
 xdotool key Tab && sleep 0.2 && xdotool key space
