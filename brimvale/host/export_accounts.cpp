@@ -7,7 +7,6 @@ namespace brimvale {
 
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
                                 Reader reader, const ReadOptions& options) {
-  (void)options;  // read by the readers once they take a password
   if (!readerAvailable(reader)) return fail("ADO is there only on Windows");
   const auto setUp = hostThreadSetUp(reader);
   if (!setUp) return fail(setUp.error());
@@ -18,7 +17,8 @@ Result<Exported> exportAccounts(const std::string& databasePath, const OutputTar
     platform.outputPath = [](std::string_view) { return std::string("standard output"); };
     platform.createFile = [](const std::string&) { return hostStandardOutput(); };
   }
-  return convertAccounts(databasePath, platform);
+  return convertAccounts(databasePath, platform,
+                         ConversionRules{.requireEveryColumn = options.requireEveryColumn});
 }
 
 }  // namespace brimvale
