@@ -15,13 +15,22 @@ std::expected<void, std::string> writeCells(CsvWriter& csv, const RecordTexts& c
   return csv.writeRecord(views);
 }
 
+std::unexpected<Error> cancelled() {
+  return fail("the conversion was cancelled", Failure::cancelled);
+}
+
 }  // namespace
 
 Result<Exported> convertAccounts(const std::string& databasePath,
-                                 const ConversionPlatform& platform, const ConversionRules& rules) {
+                                 const ConversionPlatform& platform, RunControl* control,
+                                 const ConversionRules& rules) {
+  RunControl unwatched;
+  RunControl& run = control ? *control : unwatched;
+  if (run.cancelRequested()) return cancelled();
   // Declared first, so torn down last: after the output file has been closed.
   auto table = platform.openAccounts(databasePath);
   if (!table) return std::unexpected(table.error());
+  run.setCountHint((*table)->countHint());
 
   // The table's columns are judged before the output is opened, so that a table that cannot be
   // converted leaves an earlier export as it was.
@@ -58,10 +67,12 @@ Result<Exported> convertAccounts(const std::string& databasePath,
     const auto atEnd = (*table)->isEOF();
     if (!atEnd) return std::unexpected(wrapError("failed to read Accounts table", atEnd.error()));
     if (*atEnd) break;
+    // Output written aside is removed with the file: the earlier export stays as it was.
+    if (run.cancelRequested()) return cancelled();
     if (auto row = writeCells(csv, cells.read(**table)); !row) {
       return std::unexpected(wrapError("failed to write CSV data", row.error()));
     }
-    ++records;
+    run.setRecordsWritten(++records);
     if (auto next = (*table)->moveNext(); !next) {
       return std::unexpected(wrapError("failed to read Accounts table", next.error()));
     }
@@ -69,7 +80,8 @@ Result<Exported> convertAccounts(const std::string& databasePath,
   if (auto rest = csv.flush(); !rest) {
     return std::unexpected(wrapError("failed to write CSV data", rest.error()));
   }
-  // Only a complete file may take the place of an earlier export.
+  // Only a complete file may take the place of an earlier export, and only when still wanted.
+  if (run.cancelRequested()) return cancelled();
   if (auto done = (*file)->commit(); !done) {
     return std::unexpected(wrapError("failed to write CSV data", done.error()));
   }

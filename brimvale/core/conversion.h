@@ -15,6 +15,7 @@
 #include "brimvale/core/import_layout.h"
 #include "brimvale/core/output_file.h"
 #include "brimvale/core/output_path.h"
+#include "brimvale/core/run_control.h"
 
 namespace brimvale {
 
@@ -54,9 +55,10 @@ struct Exported {
   std::vector<std::string> missingColumns;
 };
 
-// The run over any platform.
+// The run over any platform; `control`, when given, is kept up to date with the run's progress
+// and can stop it (see run_control.h).
 Result<Exported> convertAccounts(const std::string& databasePath,
-                                 const ConversionPlatform& platform,
+                                 const ConversionPlatform& platform, RunControl* control = nullptr,
                                  const ConversionRules& rules = {});
 
 }  // namespace brimvale

@@ -6,7 +6,7 @@
 namespace brimvale {
 
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
-                                Reader reader, const ReadOptions& options) {
+                                Reader reader, const ReadOptions& options, RunControl* control) {
   if (!readerAvailable(reader)) return fail("ADO is there only on Windows");
   const auto setUp = hostThreadSetUp(reader);
   if (!setUp) return fail(setUp.error());
@@ -17,7 +17,7 @@ Result<Exported> exportAccounts(const std::string& databasePath, const OutputTar
     platform.outputPath = [](std::string_view) { return std::string("standard output"); };
     platform.createFile = [](const std::string&) { return hostStandardOutput(); };
   }
-  return convertAccounts(databasePath, platform,
+  return convertAccounts(databasePath, platform, control,
                          ConversionRules{.requireEveryColumn = options.requireEveryColumn});
 }
 

@@ -68,7 +68,7 @@ void convert(ConversionRun& run, std::vector<Row> rows, int failWriteAt = -1, in
   platform.outputPath = [](std::string_view path) {
     return outputPathFor(path, PathStyle::windows);
   };
-  run.result = convertAccounts(R"(C:\Shop\data.mdb)", platform, run.rules);
+  run.result = convertAccounts(R"(C:\Shop\data.mdb)", platform, nullptr, run.rules);
 }
 
 const std::vector<Row> workedExample = {
@@ -406,7 +406,7 @@ TEST_F(ConversionOnDisk, ATableWithoutTheColumnsLeavesTheEarlierExport) {
   ConversionPlatform platform;
   platform.openAccounts = scripted(bigRows(3));
   platform.createFile = createHostFile;
-  const auto some = convertAccounts((dir / "shop.mdb").string(), platform,
+  const auto some = convertAccounts((dir / "shop.mdb").string(), platform, nullptr,
                                     ConversionRules{.requireEveryColumn = true});
   ASSERT_FALSE(some);
   EXPECT_EQ(some.error().kind, Failure::missingColumns);
