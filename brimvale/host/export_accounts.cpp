@@ -26,7 +26,8 @@ Result<Exported> exportAccounts(const std::string& databasePath, const OutputTar
     platform.outputPath = [](std::string_view) { return std::string("standard output"); };
     platform.createFile = [](const std::string&) { return hostStandardOutput(); };
   }
-  return convertAccounts(databasePath, platform, control);
+  return convertAccounts(databasePath, platform, control,
+                         ConversionRules{.requireEveryColumn = options.requireEveryColumn});
 }
 
 }  // namespace brimvale

@@ -45,6 +45,13 @@ class MdbAccountTable final : public AccountTable {
     return found->second;
   }
 
+  std::vector<std::string> fieldNames() const override {
+    std::vector<std::string> names;
+    names.reserve(table_.columns.size());
+    for (const Column& column : table_.columns) names.push_back(column.name);
+    return names;
+  }
+
   void fieldText(std::size_t position, std::string& text) override {
     if (!onRecord_) {
       text.clear();
