@@ -1,20 +1,9 @@
 #include "brimvale/core/conversion.h"
 
-#include <array>
-
 #include "brimvale/core/csv_writer.h"
 #include "brimvale/core/record_cells.h"
 
 namespace brimvale {
-namespace {
-
-std::expected<void, std::string> writeCells(CsvWriter& csv, const RecordTexts& cells) {
-  std::array<std::string_view, importColumnCount> views;
-  for (std::size_t i = 0; i < cells.size(); ++i) views[i] = cells[i];
-  return csv.writeRecord(views);
-}
-
-}  // namespace
 
 Result<Exported> convertAccounts(const std::string& databasePath,
                                  const ConversionPlatform& platform) {
@@ -47,7 +36,7 @@ Result<Exported> convertAccounts(const std::string& databasePath,
     const auto atEnd = (*table)->isEOF();
     if (!atEnd) return std::unexpected(wrapError("failed to read Accounts table", atEnd.error()));
     if (*atEnd) break;
-    if (auto row = writeCells(csv, cells.read(**table)); !row) {
+    if (auto row = csv.writeRecord(cells.read(**table)); !row) {
       return std::unexpected(wrapError("failed to write CSV data", row.error()));
     }
     ++records;

@@ -13,6 +13,8 @@ namespace brimvale::mdb {
 // at each zero byte between one byte per character (whose high byte is zero) and two. A
 // trailing odd byte is dropped. Replaces `out`.
 void unicodeTextToUtf8(Bytes stored, std::string& out);
+// The same, appended to `out`.
+void appendUnicodeText(Bytes stored, std::string& out);
 
 // The upper half of a single-byte Windows code page, or null for one this reader does not
 // hold (the double-byte code pages of East Asia among them).
@@ -26,6 +28,8 @@ class CodePageText {
   bool known() const { return upper_ != nullptr; }
   // Replaces `out`. Needs known().
   void toUtf8(Bytes stored, std::string& out) const;
+  // The same, appended to `out`.
+  void appendUtf8(Bytes stored, std::string& out) const;
 
  private:
   const std::array<char16_t, 128>* upper_;
