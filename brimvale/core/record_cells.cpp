@@ -11,6 +11,8 @@ RecordCells::RecordCells(const AccountTable& table) {
     for (std::size_t i = 0; i < layout.fieldCount(); ++i) {
       if (const auto position = table.fieldPosition(layout.fields[i])) {
         plan.positions[plan.count++] = *position;
+      } else {
+        missing_.emplace_back(layout.fields[i]);
       }
     }
   }
@@ -20,6 +22,10 @@ std::size_t RecordCells::columnsFound() const {
   std::size_t found = 0;
   for (const ColumnPlan& plan : plan_) found += plan.count;
   return found;
+}
+
+std::vector<std::string> RecordCells::missingColumns() const {
+  return missing_;
 }
 
 PackedRecord RecordCells::read(AccountTable& table) {

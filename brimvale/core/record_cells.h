@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "brimvale/core/account_table.h"
 #include "brimvale/core/csv_writer.h"
@@ -21,6 +22,8 @@ class RecordCells {
 
   // How many of the layout's fields the table has.
   std::size_t columnsFound() const;
+  // The layout's fields that the table lacks, in the layout's order.
+  std::vector<std::string> missingColumns() const;
 
   // The cells of the table's current record, packed one after another. They stay valid until
   // the next call, which reuses their storage.
@@ -36,6 +39,7 @@ class RecordCells {
   std::array<ColumnPlan, importColumnCount> plan_;
   std::string cells_;
   std::array<std::size_t, importColumnCount> ends_{};
+  std::vector<std::string> missing_;  // the layout's fields that the table lacks, in order
 };
 
 }  // namespace brimvale

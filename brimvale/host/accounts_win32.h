@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,10 +30,12 @@ struct WindowsReaders {
 // cannot read the file at all either, the message is openDB's, a blank line and our reader's
 // reason, and, where the system did not refuse the file (the failure's kind) but the first
 // provider is not registered for this build, which bitness of Access Database Engine this
-// build can use.
+// build can use. `options` (the password for a database that has one, the code page of an
+// Access 97 file's text) are for our own reader.
 Result<std::unique_ptr<AccountTable>> openWindowsAccounts(const std::string& databasePath,
                                                           Reader reader,
-                                                          const WindowsReaders& system = {});
+                                                          const WindowsReaders& system = {},
+                                                          const ReadOptions& options = {});
 
 // "This is the 64-bit access2csv; a 32-bit Access Database Engine can only be used by the
 // 32-bit build.", or the same for the 32-bit build.

@@ -7,6 +7,7 @@
 
 #include "brimvale/core/conversion.h"
 #include "brimvale/core/error.h"
+#include "brimvale/core/run_control.h"
 
 namespace brimvale {
 
@@ -30,6 +31,9 @@ struct ReadOptions {
   // The code page of an Access 97 database's text, in place of the one its header names (for
   // files whose text is in another code page than the header says).
   std::optional<unsigned> codePage;
+  // A table that lacks some of the columns that the import reads fails, before the output is
+  // touched, as one without any of them does.
+  bool requireEveryColumn = false;
 };
 
 // Whether this build can read through `reader`.
@@ -43,13 +47,26 @@ constexpr bool readerAvailable(Reader reader) {
 }
 
 // The conversion into `target`, on the calling thread. On Windows it initialises COM on that
-// thread for as long as it runs (unless the reader is file alone, which needs none).
+// thread for as long as it runs (unless the reader is file alone, which needs none). A window
+// that runs it on a thread of its own watches and stops it through `control` (run_control.h).
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
-                                Reader reader = Reader::automatic, const ReadOptions& options = {});
+                                Reader reader = Reader::automatic, const ReadOptions& options = {},
+                                RunControl* control = nullptr);
 
-// The conversion into brimvale.csv beside the database, as the window runs it.
-inline Result<Exported> BrimvaleToCSV(const std::string& databasePath) {
-  return exportAccounts(databasePath, OutputTarget{});
-}
+// The conversion into brimvale.csv beside the database, as the windows run it: by its path
+// alone, or with the password that the user gave (if any) and the control through which the
+// window watches the run and stops it.
+struct WindowConversion {
+  Result<Exported> operator()(const std::string& databasePath) const {
+    return exportAccounts(databasePath, OutputTarget{});
+  }
+  Result<Exported> operator()(const std::string& databasePath,
+                              const std::optional<std::string>& password,
+                              RunControl& control) const {
+    return exportAccounts(databasePath, OutputTarget{}, Reader::automatic,
+                          ReadOptions{.password = password, .codePage = std::nullopt}, &control);
+  }
+};
+inline constexpr WindowConversion BrimvaleToCSV{};
 
 }  // namespace brimvale

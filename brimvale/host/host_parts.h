@@ -11,9 +11,9 @@
 
 namespace brimvale {
 
-// The Accounts table through `reader`, which this system has, and brimvale.csv through this
-// system's files.
-ConversionPlatform hostPlatform(Reader reader);
+// The Accounts table through `reader`, which this system has, with what the user told it
+// (`options`, which outlives the platform), and brimvale.csv through this system's files.
+ConversionPlatform hostPlatform(Reader reader, const ReadOptions& options);
 
 // What a run through `reader` needs of this system on its own thread for as long as it lasts
 // (on Windows, COM for ADO; nothing elsewhere), held by the pointer; or why it cannot have it.

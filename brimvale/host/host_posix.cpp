@@ -7,11 +7,13 @@
 namespace brimvale {
 
 // Our reader is the only one here: exportAccounts has refused any other.
-ConversionPlatform hostPlatform(Reader) {
+ConversionPlatform hostPlatform(Reader, const ReadOptions& options) {
   return ConversionPlatform{
       .openAccounts =
-          [](const std::string& path) {
-            return openMdbAccounts(path, MdbHost{.openFile = posix::openDatabaseFile});
+          [&options](const std::string& path) {
+            return openMdbAccounts(path, MdbHost{.openFile = posix::openDatabaseFile,
+                                                 .password = options.password,
+                                                 .codePage = options.codePage});
           },
       .createFile = posix::createOutputFile,
   };

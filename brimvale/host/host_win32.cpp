@@ -7,10 +7,12 @@
 
 namespace brimvale {
 
-ConversionPlatform hostPlatform(Reader reader) {
+ConversionPlatform hostPlatform(Reader reader, const ReadOptions& options) {
   return ConversionPlatform{
       .openAccounts =
-          [reader](const std::string& path) { return openWindowsAccounts(path, reader); },
+          [reader, &options](const std::string& path) {
+            return openWindowsAccounts(path, reader, {}, options);
+          },
       .createFile = win32::createOutputFile,
   };
 }

@@ -45,6 +45,13 @@ class MdbAccountTable final : public AccountTable {
     return found->second;
   }
 
+  std::vector<std::string> fieldNames() const override {
+    std::vector<std::string> names;
+    names.reserve(table_.columns.size());
+    for (const Column& column : table_.columns) names.push_back(column.name);
+    return names;
+  }
+
   void fieldText(std::size_t position, std::string& text) override {
     text.clear();
     appendFieldText(position, text);
@@ -84,6 +91,8 @@ class MdbAccountTable final : public AccountTable {
     if (failure_) return std::unexpected(*failure_);
     return advance();
   }
+
+  std::optional<std::size_t> countHint() const override { return table_.rowCount; }
 
  private:
   Result<void> advance() {
@@ -150,10 +159,10 @@ Result<std::unique_ptr<AccountTable>> followLink(const CatalogEntry& link,
                         Failure::fileAccess);
   }
 
-  auto database = Database::open(target->named, host->openFile);
+  auto database = Database::open(target->named, host->openFile, host->password, host->codePage);
   std::string opened = target->named;
   if (!database) {
-    auto beside = Database::open(target->beside, host->openFile);
+    auto beside = Database::open(target->beside, host->openFile, host->password, host->codePage);
     if (!beside) {
       // The more telling kind: a file that is there but cannot be read says more than one that
       // is not there.
@@ -241,7 +250,7 @@ Result<std::unique_ptr<AccountTable>> openWorded(std::unique_ptr<Database> datab
 Result<std::unique_ptr<AccountTable>> openNamed(const std::string& databasePath,
                                                 std::string_view name, const MdbHost& host,
                                                 const UnreadableFile& unreadable) {
-  auto database = Database::open(databasePath, host.openFile);
+  auto database = Database::open(databasePath, host.openFile, host.password, host.codePage);
   if (!database) return std::unexpected(unreadable(database.error()));
   return openWorded(std::move(*database), databasePath, name, &host, unreadable);
 }
@@ -274,7 +283,7 @@ Result<std::unique_ptr<AccountTable>> openMdbTable(std::unique_ptr<DatabaseFile>
 
 Result<std::vector<std::string>> mdbTableNames(const std::string& databasePath,
                                                const MdbHost& host) {
-  auto database = Database::open(databasePath, host.openFile);
+  auto database = Database::open(databasePath, host.openFile, host.password, host.codePage);
   if (!database) return std::unexpected(unreadableDatabaseFile(database.error()));
   std::vector<std::string> names;
   const auto walked = (*database)->forEachObject([&](const CatalogEntry& entry) {

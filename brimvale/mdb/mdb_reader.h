@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +21,17 @@ struct MdbHost {
   DatabaseFileOpener openFile;
   // The rules for finding a linked file beside the database.
   PathStyle pathStyle = hostPathStyle;
+  // The password (UTF-8) for a database that has one, the database or a linked file; a
+  // database without one takes any. Never shown, stored or logged.
+  std::optional<std::string> password;
+  // The code page of an Access 97 file's text (the database's, and a linked file's), in place
+  // of the one that its header names.
+  std::optional<unsigned> codePage;
 };
 
 // What a failure to read the database file at all becomes, made from our reader's reason (the
-// system's text for a file it cannot open, "This file is not an Access database.", a password,
-// a damaged list of tables) and its kind.
+// system's text for a file it cannot open, "This file is not an Access database.", a password
+// needed or wrong, a damaged list of tables) and its kind.
 using UnreadableFile = std::function<Error(const Error& reason)>;
 
 // openDB's words for it: "failed to open database file.", a blank line and the reason, of the

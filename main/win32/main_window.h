@@ -1,4 +1,5 @@
-// The Win32 main window: the declared controls, their layout and the three click handlers.
+// The Win32 main window: the declared controls, their layout and the three click handlers; a
+// conversion runs on a thread of its own while the window goes on answering.
 #pragma once
 
 #include <windows.h>
@@ -14,7 +15,7 @@ namespace access2csv {
 class MainWindow {
  public:
   // Builds the window, visible at the end; nothing (and nothing on screen) when that fails.
-  static std::unique_ptr<MainWindow> create(HINSTANCE instance, Conversion convert,
+  static std::unique_ptr<MainWindow> create(HINSTANCE instance, ControlledConversion convert,
                                             Win32Dialogs dialogs = {});
   // Destroys the window if it is still there.
   ~MainWindow();
@@ -26,6 +27,9 @@ class MainWindow {
   HWND browseButton() const;
   HWND convertButton() const;
   HWND quitButton() const;
+  HWND progressBar() const;   // shown in place of the buttons once a run takes a while
+  HWND progressText() const;  // beside it: how many records so far
+  bool converting() const;    // from "Convert to CSV" until the run's outcome is handled
   HFONT font() const;
   // The least outer size at which the layout fits.
   Size minimumOuterSize() const;

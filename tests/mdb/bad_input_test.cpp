@@ -23,6 +23,9 @@ const std::map<std::string, Failure> failureKinds = {
     {"MissingFile", Failure::fileAccess},
     {"DirectoryAsDatabase", Failure::fileAccess},
     {"NamedPipe", Failure::fileAccess},
+    {"EmptyFile", Failure::notDatabase},
+    {"TextFile", Failure::notDatabase},
+    {"ProtectedWithAPassword", Failure::passwordNeeded},
     {"TruncatedFile", Failure::damaged},
     {"NoAccountsTable", Failure::noTable},
     {"NoAccountsTableInFolderWithSemicolonAndSpaces", Failure::noTable},
@@ -38,8 +41,7 @@ TEST_P(BadDatabase, FailsWithItsMessageAndWritesNothing) {
   const auto result = convertWithOurReader(database);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, GetParam().message);
-  // The kind, where our reader's file and table code gives it (the header's failures are the
-  // header reader's to classify).
+  // The kind, where the test names one.
   if (const auto kind = failureKinds.find(GetParam().name); kind != failureKinds.end()) {
     EXPECT_EQ(result.error().kind, kind->second);
   }
@@ -103,9 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                      bytes = withJet4Password(bytes, u"shop");
                    });
                  },
-                 "failed to open database file.\n\nThe database is protected with a password. "
-                 "Open it in Access, remove the password (Database Tools, Unset Database "
-                 "Password) and convert it again."},
+                 "failed to open database file.\n\nThe database is protected with a password; "
+                 "give its password to read it."},
         BadInput{"AccountsIsASavedQuery",
                  [](const ScratchDir& dir) {
                    return edited(dir, "accounts.mdb",

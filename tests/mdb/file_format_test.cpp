@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/mdb/database_edit.h"
 #include "tests/support/file_bytes.h"
 
@@ -14,10 +16,11 @@ namespace {
 
 const std::filesystem::path dataDir = TEST_DATA_DIR;
 
-std::expected<mdb::DatabaseHeader, std::string> headerOf(const std::string& bytes) {
+Result<mdb::DatabaseHeader> headerOf(const std::string& bytes,
+                                     const std::optional<std::string>& password = {}) {
   MemoryDatabaseFile file(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  return mdb::readDatabaseHeader(file);
+  return mdb::readDatabaseHeader(file, password);
 }
 
 TEST(FileFormat, TellsTheFormatOfEachFixture) {
@@ -29,7 +32,7 @@ TEST(FileFormat, TellsTheFormatOfEachFixture) {
                {"empty.mdb", 1},    {"no_accounts.mdb", 1}, {"linked_front.accdb", 3}};
   for (const auto& c : cases) {
     const auto header = headerOf(readBytes(dataDir / c.file));
-    ASSERT_TRUE(header) << c.file << ": " << header.error();
+    ASSERT_TRUE(header) << c.file << ": " << header.error().message;
     EXPECT_EQ(header->format.code, c.code) << c.file;
     EXPECT_EQ(header->format.pageSize, 4096u) << c.file;
     EXPECT_EQ(header->pageKey, 0u) << c.file;
@@ -48,14 +51,16 @@ TEST(FileFormat, RefusesWhatItCannotRead) {
     const char* name;
     std::string bytes;
     std::string reason;
+    Failure kind;
   } cases[] = {
-      {"empty", "", notAccess},
-      {"text", readBytes(dataDir / "not_a_database.mdb"), notAccess},
-      {"header only", accounts.substr(0, 0x100), notAccess},
-      {"another engine", otherEngine, notAccess},
+      {"empty", "", notAccess, Failure::notDatabase},
+      {"text", readBytes(dataDir / "not_a_database.mdb"), notAccess, Failure::notDatabase},
+      {"header only", accounts.substr(0, 0x100), notAccess, Failure::notDatabase},
+      {"another engine", otherEngine, notAccess, Failure::notDatabase},
       {"newer format", newer,
        "The database is in a format that this program does not know (format code 7), newer "
-       "than Access 2019."},
+       "than Access 2019.",
+       Failure::unsupported},
       {"encrypted accdb",
        [&] {
          std::string bytes = accdb;
@@ -63,15 +68,61 @@ TEST(FileFormat, RefusesWhatItCannotRead) {
          return bytes;
        }(),
        "The database is encrypted with a password. Open it in Access, remove the password "
-       "(File, Info, Decrypt Database) and convert it again."},
-      {"mdb with a password", withJet4Password(accounts, u"secret"),
-       "The database is protected with a password. Open it in Access, remove the password "
-       "(Database Tools, Unset Database Password) and convert it again."},
+       "(File, Info, Decrypt Database) and convert it again.",
+       Failure::unsupported},
   };
   for (const auto& c : cases) {
     const auto header = headerOf(c.bytes);
     ASSERT_FALSE(header) << c.name;
-    EXPECT_EQ(header.error(), c.reason) << c.name;
+    EXPECT_EQ(header.error().message, c.reason) << c.name;
+    EXPECT_EQ(header.error().kind, c.kind) << c.name;
+  }
+}
+
+// A Jet 4 database password is compared with the one given, character for character (case
+// and characters beyond Latin-1 count); a database without a password takes any or none.
+TEST(FileFormat, ComparesAJet4DatabasePassword) {
+  const std::string accounts = readBytes(dataDir / "accounts.mdb");
+  const std::string needed =
+      "The database is protected with a password; give its password to read it.";
+  const std::string wrong = "The password is wrong.";
+  const struct {
+    const char* name;
+    std::u16string stored;  // empty: no password
+    std::optional<std::string> given;
+    std::optional<Failure> kind;  // nullopt: the header is read
+  } cases[] = {
+      {"none, none given", u"", std::nullopt, std::nullopt},
+      {"none, one given", u"", "secret", std::nullopt},
+      {"the right one", u"secret", "secret", std::nullopt},
+      {"none given", u"secret", std::nullopt, Failure::passwordNeeded},
+      {"an empty one given", u"secret", "", Failure::passwordWrong},
+      {"another case", u"secret", "Secret", Failure::passwordWrong},
+      {"a prefix", u"secret", "secre", Failure::passwordWrong},
+      {"a longer one", u"secret", "secrets", Failure::passwordWrong},
+      {"twenty characters", u"abcdefghijklmnopqrst", "abcdefghijklmnopqrst", std::nullopt},
+      {"twenty and one more", u"abcdefghijklmnopqrst", "abcdefghijklmnopqrstu",
+       Failure::passwordWrong},
+      {"Greek and a euro sign", u"\u03b1\u03b2\u20ac1",
+       "\xce\xb1\xce\xb2\xe2\x82\xac"
+       "1",
+       std::nullopt},
+      {"Greek, another letter", u"\u03b1\u03b2\u20ac1",
+       "\xce\xb1\xce\xb3\xe2\x82\xac"
+       "1",
+       Failure::passwordWrong},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = c.stored.empty() ? accounts : withJet4Password(accounts, c.stored);
+    const auto header = headerOf(bytes, c.given);
+    if (!c.kind) {
+      EXPECT_TRUE(header) << c.name << ": " << header.error().message;
+      continue;
+    }
+    ASSERT_FALSE(header) << c.name;
+    EXPECT_EQ(header.error().kind, *c.kind) << c.name;
+    EXPECT_EQ(header.error().message, *c.kind == Failure::passwordNeeded ? needed : wrong)
+        << c.name;
   }
 }
 
@@ -79,7 +130,7 @@ TEST(FileFormat, RefusesWhatItCannotRead) {
 // read like any other.
 TEST(FileFormat, AnEncodedDatabaseIsReadable) {
   const auto header = headerOf(encoded(readBytes(dataDir / "accounts.mdb"), 0x5A17C3E1));
-  ASSERT_TRUE(header) << header.error();
+  ASSERT_TRUE(header) << header.error().message;
   EXPECT_EQ(header->pageKey, 0x5A17C3E1u);
 }
 
