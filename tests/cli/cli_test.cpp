@@ -93,16 +93,16 @@ TEST(OutputFile, ThatIsADirectory) {
                                    (dir.path() / "brimvale.csv").string() + ": is a directory"));
 }
 
+// /dev/full, named with -o (a device is written to only where the user names it).
 TEST(OutputFile, OnAFullDisk) {
   const ScratchDir dir;
   const auto database = dir.copy(dataDir / "accounts.mdb", "accounts.mdb");
-  std::filesystem::create_symlink("/dev/full", dir.path() / "brimvale.csv");
-  const CliRun run = runCli({database.string()}, dir.path());
+  const CliRun run = runCli({"-o", "/dev/full", database.string()}, dir.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, prefixed(database, "failed to write CSV header: write " +
-                                            (dir.path() / "brimvale.csv").string() +
-                                            ": No space left on device"));
+  EXPECT_EQ(run.err, prefixed(database,
+                              "failed to write CSV header: write /dev/full: No space "
+                              "left on device"));
 }
 
 // Usage errors convert nothing: the folder holds the same files afterwards. Each run has a.mdb
