@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs what access2csv needs on Debian 12 (as root, or with sudo).
-#   scripts/install-deps.sh          building and converting: compiler, CMake, Qt
+#   scripts/install-deps.sh          building and converting: compiler, CMake, Qt, OpenSSL
 #   scripts/install-deps.sh --tests  all that, and whatever the tests use: GoogleTest, Xvfb and
 #                                    xdotool, mingw-w64 and wine, clang, the packaging tools
 #                                    (lintian, and the desktop's MIME tools)
@@ -9,7 +9,7 @@
 #   scripts/install-deps.sh --print [--tests] [--bench]   only lists the packages and apt's options
 set -e
 
-build_packages="cmake make g++ qt6-base-dev"
+build_packages="cmake make g++ qt6-base-dev libssl-dev"
 # mdbtools is a second opinion on every value that our reader reads, in the tests only.
 test_packages="libgtest-dev googletest nlohmann-json3-dev python3 time mdbtools
   xvfb xdotool openbox x11-utils imagemagick
