@@ -43,6 +43,13 @@ centred_on() {
   dx=$(($1 - $3)) dy=$(($2 - $4))
   [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]
 }
+# shoot WINDOW DIALOG FILE: the window with the dialog over it, each with its frame.
+shoot() {
+  set -- $(outer_geometry "$1") $(outer_geometry "$2") "$3"
+  left=$(($1 < $5 ? $1 : $5)) top=$(($2 < $6 ? $2 : $6))
+  right=$(($1 + $3 > $5 + $7 ? $1 + $3 : $5 + $7)) bottom=$(($2 + $4 > $6 + $8 ? $2 + $4 : $6 + $8))
+  import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$9"
+}
 other_dialog() { id=$(window_id Password); [ -n "$id" ] && [ "$id" != "$1" ]; }
 folder_listing() { ls -l --time-style=full-iso "$folder"; }
 
@@ -65,8 +72,7 @@ activate "$dialog"
 sleep 0.3  # drawn
 centred_on "$dialog" "$main" ||
   fail "the dialog at $(outer_geometry "$dialog") is not centred on the window at $(outer_geometry "$main")"
-import -window root -crop "$(outer_geometry "$main" | awk '{ print $3 "x" $4 "+" $1 "+" $2 }')" \
-  "$shots/password-dialog.png"
+shoot "$main" "$dialog" "$shots/password-dialog.png"
 [ ! -e "$output" ] || fail "brimvale.csv was written before the password was given"
 
 # A wrong password: the dialog comes back (with the error).
@@ -79,8 +85,7 @@ poll 20 other_dialog "$dialog" || {
 dialog=$(window_id Password)
 activate "$dialog"
 sleep 0.3
-import -window root -crop "$(outer_geometry "$main" | awk '{ print $3 "x" $4 "+" $1 "+" $2 }')" \
-  "$shots/password-wrong.png"
+shoot "$main" "$dialog" "$shots/password-wrong.png"
 [ ! -e "$output" ] || fail "brimvale.csv was written after a wrong password"
 
 # The right one converts the database.
