@@ -10,6 +10,7 @@
 #include "brimvale/host/export_accounts.h"
 #include "tests/mdb/bad_inputs.h"
 #include "tests/mdb/database_edit.h"
+#include "tests/mdb/encrypted_database.h"
 #include "tests/mdb/our_reader_run.h"
 
 using namespace brimvale;
@@ -26,6 +27,8 @@ const std::map<std::string, Failure> failureKinds = {
     {"EmptyFile", Failure::notDatabase},
     {"TextFile", Failure::notDatabase},
     {"ProtectedWithAPassword", Failure::passwordNeeded},
+    {"EncryptedWithAPassword", Failure::passwordNeeded},
+    {"EncryptionHeaderMissing", Failure::damaged},
     {"TruncatedFile", Failure::damaged},
     {"NoAccountsTable", Failure::noTable},
     {"NoAccountsTableInFolderWithSemicolonAndSpaces", Failure::noTable},
@@ -93,12 +96,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"EncryptedWithAPassword",
                  [](const ScratchDir& dir) {
                    return edited(dir, "accounts.accdb", [](std::string& bytes) {
+                     bytes = encryptedDatabase(bytes, Encryption::agile, "shop");
+                   });
+                 },
+                 "failed to open database file.\n\nThe database is encrypted with a password; "
+                 "give its password to read it."},
+        BadInput{"EncryptionHeaderMissing",
+                 [](const ScratchDir& dir) {
+                   return edited(dir, "accounts.accdb", [](std::string& bytes) {
                      setHeaderBytes(bytes, 0x3E, le32Bytes(0x2468ACE0));
                    });
                  },
-                 "failed to open database file.\n\nThe database is encrypted with a password. "
-                 "Open it in Access, remove the password (File, Info, Decrypt Database) and "
-                 "convert it again."},
+                 "failed to open database file.\n\nThe database's encryption header is damaged "
+                 "(it has no version). Repair the database with Access, or use a backup."},
         BadInput{"ProtectedWithAPassword",
                  [](const ScratchDir& dir) {
                    return edited(dir, "accounts.mdb", [](std::string& bytes) {
