@@ -99,9 +99,9 @@ class MdbAccountTable final : public AccountTable {
     if (reason.kind == Failure::unsupported) {
       failure_ = Error{"the column " + reason.message, Failure::unsupported};
     } else {
-      failure_ = damaged("the value of " + column.name + " in record " +
-                         std::to_string(cursor_.delivered()) + " cannot be read (" +
-                         reason.message + ")");
+      failure_ =
+          damaged("the value of " + column.name + " in record " +
+                  std::to_string(cursor_.delivered()) + " cannot be read (" + reason.message + ")");
     }
   }
 
