@@ -53,18 +53,20 @@ class MdbAccountTable final : public AccountTable {
   }
 
   void fieldText(std::size_t position, std::string& text) override {
-    if (!onRecord_) {
-      text.clear();
-      return;
-    }
+    text.clear();
+    appendFieldText(position, text);
+  }
+
+  void appendFieldText(std::size_t position, std::string& out) override {
+    if (!onRecord_) return;
     const Column& column = table_.columns[position];
     // Text, the most common kind of field, the short way.
     if (column.type == column_type::text && !column.calculated) {
       const FieldBytes field = cursor_.row().field(column);
-      if (field.state == FieldBytes::State::value) return texts_.storedText(field.bytes, text);
-      if (field.state == FieldBytes::State::null) return text.clear();
+      if (field.state == FieldBytes::State::value) return texts_.appendStoredText(field.bytes, out);
+      if (field.state == FieldBytes::State::null) return;
     }
-    if (auto read = texts_.text(column, cursor_.row(), text); !read && !failure_) {
+    if (auto read = texts_.appendText(column, cursor_.row(), out); !read && !failure_) {
       // The record goes out without this value; the next step reports it, so the run fails.
       if (read.error().kind == Failure::unsupported) {
         failure_ = Error{"the column " + read.error().message, Failure::unsupported};
