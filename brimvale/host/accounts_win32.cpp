@@ -48,7 +48,7 @@ Result<std::unique_ptr<AccountTable>> readFileAfterAdo(const std::string& databa
 Result<std::unique_ptr<AccountTable>> adoFirst(const std::string& databasePath,
                                                const WindowsReaders& system,
                                                const ReadOptions& options) {
-  auto connection = openDB(databasePath, system.createObject);
+  auto connection = openDB(databasePath, system.createObject, options.password);
   if (connection) return openAdoAccountTable(std::move(*connection), system.createObject);
   if (connection.error() == OpenDBFailure::noProviderOpened) {
     return readFileAfterAdo(databasePath, system, options);
@@ -64,7 +64,7 @@ Result<std::unique_ptr<AccountTable>> openWindowsAccounts(const std::string& dat
                                                           const ReadOptions& options) {
   switch (reader) {
     case Reader::ado:
-      return openAdoAccountTable(databasePath, system.createObject);
+      return openAdoAccountTable(databasePath, system.createObject, options.password);
     case Reader::file:
       return readFile(databasePath, system.openFile, options);
     case Reader::automatic:

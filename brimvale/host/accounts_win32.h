@@ -31,7 +31,7 @@ struct WindowsReaders {
 // reason, and, where the system did not refuse the file (the failure's kind) but the first
 // provider is not registered for this build, which bitness of Access Database Engine this
 // build can use. `options` (the password for a database that has one, the code page of an
-// Access 97 file's text) are for our own reader.
+// Access 97 file's text) are for our own reader; the password goes to ADO's providers too.
 Result<std::unique_ptr<AccountTable>> openWindowsAccounts(const std::string& databasePath,
                                                           Reader reader,
                                                           const WindowsReaders& system = {},
