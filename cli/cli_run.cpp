@@ -15,7 +15,7 @@ bool convertOne(const std::string& database, const CommandLine& line, std::ostre
   const auto exported =
       brimvale::exportAccounts(database, line.output, line.reader, brimvale::ReadOptions{});
   if (!exported) {
-    err << databaseLines(database, exported.error().message) << std::flush;
+    err << failureLines(database, exported.error(), line.reader) << std::flush;
     return false;
   }
   if (exported->columnsFound == 0) err << noColumnsWarning(database) << std::flush;

@@ -2,6 +2,7 @@
 
 #include "brimvale/core/import_layout.h"
 #include "brimvale/host/export_accounts.h"
+#include "brimvale/host/failure_text.h"
 
 namespace cli {
 
@@ -77,6 +78,11 @@ std::string databaseLines(std::string_view database, std::string_view message) {
   // A message without any text still names its database.
   if (text.empty()) text = std::string(programName) + ": " + std::string(database) + "\n";
   return text;
+}
+
+std::string failureLines(std::string_view database, const brimvale::Error& failure,
+                         brimvale::Reader reader) {
+  return databaseLines(database, brimvale::shownFailureText(failure, reader));
 }
 
 std::string noColumnsWarning(std::string_view database) {

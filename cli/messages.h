@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "brimvale/core/error.h"
+#include "brimvale/host/export_accounts.h"
+
 namespace cli {
 
 inline constexpr std::string_view programName = "access2csv-cli";
@@ -19,6 +22,11 @@ std::string usageErrorText(std::string_view problem);
 // line of a failure names its database even among the lines of other databases or in a log.
 // The blank lines that set a hint apart in a message box are left out.
 std::string databaseLines(std::string_view database, std::string_view message);
+
+// A failed conversion through `reader`, worded as the window words it (what is wrong and what
+// to do first, where the run's own reader found it), as databaseLines.
+std::string failureLines(std::string_view database, const brimvale::Error& failure,
+                         brimvale::Reader reader);
 
 // For a table none of whose column names the layout reads: its CSV holds nothing but commas.
 std::string noColumnsWarning(std::string_view database);

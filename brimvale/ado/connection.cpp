@@ -14,10 +14,7 @@ bool needsQuotes(std::string_view path) {
 }
 
 std::string engineMessage(std::string_view what) {
-  std::string text(what);
-  text += "\n\nPlease install Microsoft Access Database Engine:\n";
-  text += engineDownloadPage;
-  return text;
+  return std::string(what) + "\n\n" + engineDownloadText();
 }
 
 }  // namespace
@@ -38,6 +35,10 @@ std::string connectionString(std::string_view provider, std::string_view databas
   }
   text += ';';
   return text;
+}
+
+std::string engineDownloadText() {
+  return "Please install Microsoft Access Database Engine:\n" + std::string(engineDownloadPage);
 }
 
 std::string openDBMessage(OpenDBFailure failure) {

@@ -20,6 +20,9 @@ inline constexpr std::string_view providers[] = {"Microsoft.ACE.OLEDB.12.0",
 // or '\'' or begins or ends with a blank, so that it can never add a property of its own.
 std::string connectionString(std::string_view provider, std::string_view databasePath);
 
+// "Please install Microsoft Access Database Engine:", a line feed and the download page.
+std::string engineDownloadText();
+
 // Why openDB gives no connection. Only the second leaves the file to another reader: ADO
 // itself works, but neither provider opens the file.
 enum class OpenDBFailure { connectionNotCreated, noProviderOpened };

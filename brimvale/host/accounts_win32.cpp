@@ -13,32 +13,13 @@ Result<std::unique_ptr<AccountTable>> readFile(const std::string& databasePath,
                          MdbHost{.openFile = openFile, .pathStyle = PathStyle::windows});
 }
 
-// Neither provider opened the file, so our reader tries. Its own failures after the open pass
-// unchanged; a failure to read the file at all keeps openDB's message in front of its reason.
-Result<std::unique_ptr<AccountTable>> readFileAfterAdo(const std::string& databasePath,
-                                                       const WindowsReaders& system) {
-  return openMdbAccounts(
-      databasePath, MdbHost{.openFile = system.openFile, .pathStyle = PathStyle::windows},
-      [&](const Error& reason) {
-        std::string message = openDBMessage(OpenDBFailure::noProviderOpened);
-        message += "\n\n";
-        message += reason.message;
-        // Only an engine could read what our reader cannot, and only one of this build's
-        // bitness; a file that the system would not open is no engine's to read.
-        if (reason.kind != Failure::fileAccess && !system.providerRegistered(providers[0])) {
-          message += "\n\n";
-          message += bitnessText();
-        }
-        return Error{std::move(message), reason.kind};
-      });
-}
-
 Result<std::unique_ptr<AccountTable>> adoFirst(const std::string& databasePath,
                                                const WindowsReaders& system) {
   auto connection = openDB(databasePath, system.createObject);
   if (connection) return openAdoAccountTable(std::move(*connection), system.createObject);
+  // Neither provider opened the file: our reader tries, and its own failure tells why.
   if (connection.error() == OpenDBFailure::noProviderOpened) {
-    return readFileAfterAdo(databasePath, system);
+    return readFile(databasePath, system.openFile);
   }
   return fail(openDBMessage(connection.error()));
 }
@@ -57,6 +38,16 @@ Result<std::unique_ptr<AccountTable>> openWindowsAccounts(const std::string& dat
       break;
   }
   return adoFirst(databasePath, system);
+}
+
+std::string engineOffer(bool registered) {
+  std::string text = engineDownloadText();
+  // An engine of the other bitness may be what is installed: this build cannot use it.
+  if (!registered) {
+    text += "\n\n";
+    text += bitnessText();
+  }
+  return text;
 }
 
 std::string_view bitnessText() {

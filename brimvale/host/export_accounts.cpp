@@ -1,6 +1,7 @@
 // The run into the target asked for, with the reader and files of the system it runs on.
 #include "brimvale/host/export_accounts.h"
 
+#include "brimvale/host/failure_text.h"
 #include "brimvale/host/host_parts.h"
 
 namespace brimvale {
@@ -19,6 +20,12 @@ Result<Exported> exportAccounts(const std::string& databasePath, const OutputTar
     platform.createFile = [](const std::string&) { return hostStandardOutput(); };
   }
   return convertAccounts(databasePath, platform);
+}
+
+Result<Exported> BrimvaleToCSV(const std::string& databasePath) {
+  auto exported = exportAccounts(databasePath, OutputTarget{});
+  if (exported) return exported;
+  return fail(shownFailureText(exported.error(), Reader::automatic), exported.error().kind);
 }
 
 }  // namespace brimvale

@@ -42,14 +42,15 @@ constexpr bool readerAvailable(Reader reader) {
 #endif
 }
 
-// The conversion into `target`, on the calling thread. On Windows it initialises COM on that
-// thread for as long as it runs (unless the reader is file alone, which needs none).
+// The conversion into `target`, on the calling thread. A failure carries the reason as the
+// reader or the files give it, and its kind; shownFailureText (failure_text.h) words it for the
+// user. On Windows it initialises COM on that thread for as long as it runs (unless the reader
+// is file alone, which needs none).
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
                                 Reader reader = Reader::automatic, const ReadOptions& options = {});
 
-// The conversion into brimvale.csv beside the database, as the window runs it.
-inline Result<Exported> BrimvaleToCSV(const std::string& databasePath) {
-  return exportAccounts(databasePath, OutputTarget{});
-}
+// The conversion into brimvale.csv beside the database, as the window runs it: a failure's
+// message is the one the user reads (shownFailureText).
+Result<Exported> BrimvaleToCSV(const std::string& databasePath);
 
 }  // namespace brimvale

@@ -23,6 +23,10 @@ std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader reader)
   return com;
 }
 
+std::string hostEngineOffer() {
+  return engineOffer(providerRegistered(providers[0]));
+}
+
 std::expected<std::unique_ptr<OutputFile>, std::string> hostStandardOutput() {
   return win32::standardOutput();
 }

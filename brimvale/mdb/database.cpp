@@ -124,8 +124,7 @@ Database::Database(std::unique_ptr<DatabaseFile> file, const DatabaseHeader& hea
 
 Result<std::unique_ptr<Database>> Database::open(std::unique_ptr<DatabaseFile> file) {
   const auto header = readDatabaseHeader(*file);
-  // The header's reader gives plain reasons, of more than one kind.
-  if (!header) return fail(header.error());
+  if (!header) return std::unexpected(header.error());
   if (header->format.jet3 && !CodePageText(header->codePage).known()) {
     return fail("The database's text is in code page " + std::to_string(header->codePage) +
                     ", which this program cannot read.",

@@ -105,20 +105,20 @@ std::optional<Format> formatOf(std::uint8_t code) {
   return format;
 }
 
-std::expected<DatabaseHeader, std::string> readDatabaseHeader(DatabaseFile& file) {
+Result<DatabaseHeader> readDatabaseHeader(DatabaseFile& file) {
   std::array<std::uint8_t, 0x100> page{};
-  if (file.size() < page.size()) return std::unexpected(std::string(notAccess));
-  if (auto read = file.read(0, page); !read) return std::unexpected(read.error());
-  if (!hasSignature(page)) return std::unexpected(std::string(notAccess));
+  if (file.size() < page.size()) return fail(std::string(notAccess), Failure::notDatabase);
+  if (auto read = file.read(0, page); !read) return fail(read.error(), Failure::fileAccess);
+  if (!hasSignature(page)) return fail(std::string(notAccess), Failure::notDatabase);
 
   DatabaseHeader header;
   const std::uint8_t code = page[0x14];
   if (const auto format = formatOf(code)) {
     header.format = *format;
   } else {
-    return std::unexpected(
-        "The database is in a format that this program does not know (format code " +
-        std::to_string(code) + "), newer than Access 2019.");
+    return fail("The database is in a format that this program does not know (format code " +
+                    std::to_string(code) + "), newer than Access 2019.",
+                Failure::unsupported);
   }
   const Format& format = header.format;
   rc4Apply(headerKey, std::span(page).subspan(headerObscuredStart, format.jet3 ? 126 : 128));
@@ -127,16 +127,18 @@ std::expected<DatabaseHeader, std::string> readDatabaseHeader(DatabaseFile& file
 
   // From Access 2007 on, a key means the whole file is encrypted with the password.
   if (format.code >= 2 && header.pageKey != 0) {
-    return std::unexpected(
+    return fail(
         "The database is encrypted with a password. Open it in Access, remove the password "
-        "(File, Info, Decrypt Database) and convert it again.");
+        "(File, Info, Decrypt Database) and convert it again.",
+        Failure::passwordNeeded);
   }
   if (format.code < 2 && hasPassword(page, format)) {
-    return std::unexpected(
+    return fail(
         "The database is protected with a password. Open it in Access, remove the password "
-        "(Database Tools, Unset Database Password) and convert it again.");
+        "(Database Tools, Unset Database Password) and convert it again.",
+        Failure::passwordNeeded);
   }
-  if (file.size() < format.pageSize) return std::unexpected(std::string(notAccess));
+  if (file.size() < format.pageSize) return fail(std::string(notAccess), Failure::notDatabase);
   return header;
 }
 

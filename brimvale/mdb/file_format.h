@@ -9,6 +9,7 @@
 #include <string>
 
 #include "brimvale/core/database_file.h"
+#include "brimvale/core/error.h"
 
 namespace brimvale::mdb {
 
@@ -54,8 +55,8 @@ struct DatabaseHeader {
   std::uint32_t pageKey = 0;   // not zero: every page but the first is RC4-encoded with it
 };
 
-// Fails with a plain reason for the user: not an Access database, a format this reader does
-// not know, encrypted or protected with a password, or the system's text.
-std::expected<DatabaseHeader, std::string> readDatabaseHeader(DatabaseFile& file);
+// Fails with a plain reason for the user, of its kind: not an Access database, a format this
+// reader does not know, encrypted or protected with a password, or the system's text.
+Result<DatabaseHeader> readDatabaseHeader(DatabaseFile& file);
 
 }  // namespace brimvale::mdb

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "brimvale/host/failure_text.h"
 #include "tests/mdb/bad_inputs.h"
 #include "tests/support/convertible_databases.h"
 #include "tests/support/scratch_dir.h"
@@ -133,14 +134,17 @@ TEST(DatabasePath, RelativeAndStartingWithADashAfterTheEndOfOptions) {
 
 class BadDatabase : public ::testing::TestWithParam<BadInput> {};
 
-// Nothing but our one error text reaches the terminal about such files.
+// Nothing but our one error text reaches the terminal about such files, worded as the window
+// words it.
 TEST_P(BadDatabase, PrintsOnlyTheErrorAndWritesNothing) {
   const ScratchDir dir;
   const auto database = GetParam().make(dir);
   const CliRun run = runCli({database.string()}, dir.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, errorLines(database, GetParam().message));
+  const brimvale::Error failure{GetParam().message, GetParam().kind};
+  EXPECT_EQ(run.err,
+            errorLines(database, brimvale::shownFailureText(failure, brimvale::Reader::file)));
   EXPECT_FALSE(std::filesystem::exists(database.parent_path() / "brimvale.csv"));
 }
 
@@ -409,8 +413,9 @@ const std::vector<Placed> threeFolders = {{"accounts.mdb", "one/accounts.mdb"},
                                           {"not_a_database.mdb", "bad/not_a_database.mdb"},
                                           {"empty.mdb", "two/empty.mdb"}};
 const std::string badLines =
-    "access2csv-cli: bad/not_a_database.mdb: failed to open database file.\n"
-    "access2csv-cli: bad/not_a_database.mdb: This file is not an Access database.\n";
+    "access2csv-cli: bad/not_a_database.mdb: This file is not an Access database.\n"
+    "access2csv-cli: bad/not_a_database.mdb: Convert the Brimvale database itself: an .mdb or "
+    ".accdb file.\n";
 const std::string lowercaseWarning =
     "access2csv-cli: lower/lowercase.accdb: warning: no column of the Accounts table has a name "
     "that the conversion reads (Username, LeftCash, ... with upper and lower case as there): every "
@@ -569,9 +574,12 @@ TEST_P(RealworldDatabase, WithoutAccountsFailsClearly) {
   const CliRun run = runCli({database.string()}, dir.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, prefixed(database,
-                              "failed to open Accounts table: the database has no "
-                              "table named Accounts"));
+  EXPECT_EQ(run.err,
+            prefixed(database, "The database has no Accounts table that access2csv can read.") +
+                prefixed(database,
+                         "failed to open Accounts table: the database has no table named "
+                         "Accounts") +
+                prefixed(database, "Convert the Brimvale database that holds the accounts."));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
 }
 

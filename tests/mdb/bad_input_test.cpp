@@ -1,8 +1,6 @@
 // Databases that cannot be read: each fails with its exact text, and nothing is written or lost.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -19,17 +17,6 @@ namespace {
 
 const std::filesystem::path dataDir = TEST_DATA_DIR;
 
-const std::map<std::string, Failure> failureKinds = {
-    {"MissingFile", Failure::fileAccess},
-    {"DirectoryAsDatabase", Failure::fileAccess},
-    {"NamedPipe", Failure::fileAccess},
-    {"TruncatedFile", Failure::damaged},
-    {"NoAccountsTable", Failure::noTable},
-    {"NoAccountsTableInFolderWithSemicolonAndSpaces", Failure::noTable},
-    {"AccountsIsASavedQuery", Failure::noTable},
-    {"AccountsIsAnOdbcLink", Failure::noTable},
-};
-
 class BadDatabase : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(BadDatabase, FailsWithItsMessageAndWritesNothing) {
@@ -38,11 +25,7 @@ TEST_P(BadDatabase, FailsWithItsMessageAndWritesNothing) {
   const auto result = convertWithOurReader(database);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, GetParam().message);
-  // The kind, where our reader's file and table code gives it (the header's failures are the
-  // header reader's to classify).
-  if (const auto kind = failureKinds.find(GetParam().name); kind != failureKinds.end()) {
-    EXPECT_EQ(result.error().kind, kind->second);
-  }
+  EXPECT_EQ(result.error().kind, GetParam().kind);
   EXPECT_FALSE(std::filesystem::exists(database.parent_path() / "brimvale.csv"));
 }
 
@@ -86,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ::mkfifo((dir.path() / "pipe.mdb").c_str(), 0600);
                    return dir.path() / "pipe.mdb";
                  },
-                 "failed to open database file.\n\nIt is a named pipe, not a file."},
+                 "It is a named pipe, not a file.", Failure::fileAccess},
 #endif
         BadInput{"EncryptedWithAPassword",
                  [](const ScratchDir& dir) {
@@ -94,31 +77,33 @@ INSTANTIATE_TEST_SUITE_P(
                      setHeaderBytes(bytes, 0x3E, le32Bytes(0x2468ACE0));
                    });
                  },
-                 "failed to open database file.\n\nThe database is encrypted with a password. "
-                 "Open it in Access, remove the password (File, Info, Decrypt Database) and "
-                 "convert it again."},
+                 "The database is encrypted with a password. Open it in Access, remove the "
+                 "password (File, Info, Decrypt Database) and convert it again.",
+                 Failure::passwordNeeded},
         BadInput{"ProtectedWithAPassword",
                  [](const ScratchDir& dir) {
                    return edited(dir, "accounts.mdb", [](std::string& bytes) {
                      bytes = withJet4Password(bytes, u"shop");
                    });
                  },
-                 "failed to open database file.\n\nThe database is protected with a password. "
-                 "Open it in Access, remove the password (Database Tools, Unset Database "
-                 "Password) and convert it again."},
+                 "The database is protected with a password. Open it in Access, remove the "
+                 "password (Database Tools, Unset Database Password) and convert it again.",
+                 Failure::passwordNeeded},
         BadInput{"AccountsIsASavedQuery",
                  [](const ScratchDir& dir) {
                    return edited(dir, "accounts.mdb",
                                  [](std::string& bytes) { setCatalogType(bytes, 5); });
                  },
-                 "failed to open Accounts table: Accounts is a saved query, not a table"},
+                 "failed to open Accounts table: Accounts is a saved query, not a table",
+                 Failure::noTable},
         BadInput{"AccountsIsAnOdbcLink",
                  [](const ScratchDir& dir) {
                    return edited(dir, "linked_front.mdb",
                                  [](std::string& bytes) { setCatalogType(bytes, 4); });
                  },
                  "failed to open Accounts table: Accounts is a link to an ODBC data source, not a "
-                 "table of an Access file"}),
+                 "table of an Access file",
+                 Failure::noTable}),
     [](const auto& info) { return info.param.name; });
 
 // A back end that is neither where the link says nor beside the front end.
@@ -149,6 +134,7 @@ TEST(LinkedTable, ADamagedBackEndSaysWhichFile) {
             "C:\\Brimvale\\Data\\linked_back.mdb, which cannot be opened (" +
                 noSuchFolder() + "), nor can " + utf8(dir.path() / "linked_back.mdb") +
                 " (This file is not an Access database.)");
+  EXPECT_EQ(result.error().kind, Failure::notDatabase);
 }
 
 TEST(OutputFile, ThatIsADirectoryIsNotCreated) {

@@ -14,7 +14,7 @@ namespace {
 
 const std::filesystem::path dataDir = TEST_DATA_DIR;
 
-std::expected<mdb::DatabaseHeader, std::string> headerOf(const std::string& bytes) {
+Result<mdb::DatabaseHeader> headerOf(const std::string& bytes) {
   MemoryDatabaseFile file(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   return mdb::readDatabaseHeader(file);
@@ -29,7 +29,7 @@ TEST(FileFormat, TellsTheFormatOfEachFixture) {
                {"empty.mdb", 1},    {"no_accounts.mdb", 1}, {"linked_front.accdb", 3}};
   for (const auto& c : cases) {
     const auto header = headerOf(readBytes(dataDir / c.file));
-    ASSERT_TRUE(header) << c.file << ": " << header.error();
+    ASSERT_TRUE(header) << c.file << ": " << header.error().message;
     EXPECT_EQ(header->format.code, c.code) << c.file;
     EXPECT_EQ(header->format.pageSize, 4096u) << c.file;
     EXPECT_EQ(header->pageKey, 0u) << c.file;
@@ -48,14 +48,16 @@ TEST(FileFormat, RefusesWhatItCannotRead) {
     const char* name;
     std::string bytes;
     std::string reason;
+    Failure kind;
   } cases[] = {
-      {"empty", "", notAccess},
-      {"text", readBytes(dataDir / "not_a_database.mdb"), notAccess},
-      {"header only", accounts.substr(0, 0x100), notAccess},
-      {"another engine", otherEngine, notAccess},
+      {"empty", "", notAccess, Failure::notDatabase},
+      {"text", readBytes(dataDir / "not_a_database.mdb"), notAccess, Failure::notDatabase},
+      {"header only", accounts.substr(0, 0x100), notAccess, Failure::notDatabase},
+      {"another engine", otherEngine, notAccess, Failure::notDatabase},
       {"newer format", newer,
        "The database is in a format that this program does not know (format code 7), newer "
-       "than Access 2019."},
+       "than Access 2019.",
+       Failure::unsupported},
       {"encrypted accdb",
        [&] {
          std::string bytes = accdb;
@@ -63,15 +65,18 @@ TEST(FileFormat, RefusesWhatItCannotRead) {
          return bytes;
        }(),
        "The database is encrypted with a password. Open it in Access, remove the password "
-       "(File, Info, Decrypt Database) and convert it again."},
+       "(File, Info, Decrypt Database) and convert it again.",
+       Failure::passwordNeeded},
       {"mdb with a password", withJet4Password(accounts, u"secret"),
        "The database is protected with a password. Open it in Access, remove the password "
-       "(Database Tools, Unset Database Password) and convert it again."},
+       "(Database Tools, Unset Database Password) and convert it again.",
+       Failure::passwordNeeded},
   };
   for (const auto& c : cases) {
     const auto header = headerOf(c.bytes);
     ASSERT_FALSE(header) << c.name;
-    EXPECT_EQ(header.error(), c.reason) << c.name;
+    EXPECT_EQ(header.error().message, c.reason) << c.name;
+    EXPECT_EQ(header.error().kind, c.kind) << c.name;
   }
 }
 
@@ -79,7 +84,7 @@ TEST(FileFormat, RefusesWhatItCannotRead) {
 // read like any other.
 TEST(FileFormat, AnEncodedDatabaseIsReadable) {
   const auto header = headerOf(encoded(readBytes(dataDir / "accounts.mdb"), 0x5A17C3E1));
-  ASSERT_TRUE(header) << header.error();
+  ASSERT_TRUE(header) << header.error().message;
   EXPECT_EQ(header->pageKey, 0x5A17C3E1u);
 }
 
