@@ -7,6 +7,7 @@
 
 #include "brimvale/win32/error_text.h"
 #include "brimvale/win32/handle_writes.h"
+#include "brimvale/win32/long_path.h"
 #include "brimvale/win32/owners.h"
 #include "brimvale/win32/replacing_file.h"
 #include "brimvale/win32/wide.h"
@@ -85,9 +86,10 @@ std::expected<std::unique_ptr<OutputFile>, std::string> standardOutput() {
 }
 
 std::expected<std::unique_ptr<OutputFile>, std::string> createOutputFile(const std::string& path) {
-  const std::wstring wide = toWide(path);
   // A zero unit would end the name early and open another file.
-  if (wide.find(L'\0') != std::wstring::npos) return openFailure(path, ERROR_INVALID_NAME);
+  if (toWide(path).find(L'\0') != std::wstring::npos) return openFailure(path, ERROR_INVALID_NAME);
+  // The name of every call on the target, the rename onto it included.
+  const std::wstring wide = fileApiPath(path);
 
   // An existing file is opened as for a write in place, but not cut: the same rights, the same
   // sharing with other programs, the same texts when refused.
