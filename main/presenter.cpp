@@ -1,5 +1,8 @@
 #include "main/presenter.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "main/window_texts.h"
 
 namespace access2csv {
@@ -21,7 +24,59 @@ class BusyScope {
   MainView& view_;
 };
 
+// The password goes with the run: overwritten before its storage is given back.
+class Forgotten {
+ public:
+  explicit Forgotten(std::optional<std::string>& secret) : secret_(secret) {}
+  ~Forgotten() { forget(secret_); }
+  Forgotten(const Forgotten&) = delete;
+  Forgotten& operator=(const Forgotten&) = delete;
+
+  static void forget(std::optional<std::string>& secret) {
+    if (!secret) return;
+    volatile char* bytes = secret->data();  // volatile: the stores are not left out
+    for (std::size_t i = 0; i < secret->size(); ++i) bytes[i] = '\0';
+  }
+
+ private:
+  std::optional<std::string>& secret_;
+};
+
+std::string withSeparators(std::size_t number) {
+  const std::string digits = std::to_string(number);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += thousandsSeparator;
+    text += digits[i];
+  }
+  return text;
+}
+
+// `form` with each "{name}" replaced by its value.
+std::string filledIn(std::string_view form,
+                     std::initializer_list<std::pair<std::string_view, std::string>> values) {
+  std::string text(form);
+  for (const auto& [name, value] : values) {
+    const std::string field = "{" + std::string(name) + "}";
+    if (const std::size_t at = text.find(field); at != std::string::npos) {
+      text.replace(at, field.size(), value);
+    }
+  }
+  return text;
+}
+
 }  // namespace
+
+brimvale::Result<brimvale::Exported> MainView::runConversion(const ConversionWork& work,
+                                                             brimvale::RunControl&) {
+  const BusyScope busy(*this);
+  return work();
+}
+
+std::optional<std::string> MainView::askPassword(const brimvale::Error& failure) {
+  showBox(boxText(errorTitle), boxText(failure.message), BoxIcon::error);
+  return std::nullopt;
+}
 
 void onBrowse(MainView& view) {
   if (const std::optional<std::string> chosen = view.chooseDatabaseFile()) {
@@ -29,25 +84,55 @@ void onBrowse(MainView& view) {
   }
 }
 
-void onConvert(MainView& view, const Conversion& convert) {
+void onConvert(MainView& view, const ControlledConversion& convert) {
   const std::string path = view.pathText();
   if (path.empty()) {
     showBox(view, errorTitle, noFileText, BoxIcon::error);
     return;
   }
-  const brimvale::Result<brimvale::Exported> result = [&] {
-    const BusyScope busy(view);
-    return convert(path);
-  }();
-  if (result) {
-    showBox(view, successTitle, successText, BoxIcon::information);
-  } else {
-    showBox(view, errorTitle, result.error().message, BoxIcon::error);
+  std::optional<std::string> password;
+  const Forgotten forgotten(password);
+  for (;;) {
+    brimvale::RunControl control;
+    const brimvale::Result<brimvale::Exported> result =
+        view.runConversion([&] { return convert(path, password, control); }, control);
+    if (result) {
+      showBox(view, successTitle, successText, BoxIcon::information);
+      return;
+    }
+    const brimvale::Failure kind = result.error().kind;
+    if (kind == brimvale::Failure::cancelled) return;  // the user stopped it: nothing to say
+    if (kind != brimvale::Failure::passwordNeeded && kind != brimvale::Failure::passwordWrong) {
+      showBox(view, errorTitle, result.error().message, BoxIcon::error);
+      return;
+    }
+    Forgotten::forget(password);
+    password = view.askPassword(result.error());
+    if (!password) return;
   }
+}
+
+void onConvert(MainView& view, const Conversion& convert) {
+  onConvert(view,
+            ControlledConversion([&](const std::string& path, const std::optional<std::string>&,
+                                     brimvale::RunControl&) { return convert(path); }));
 }
 
 void onQuit(MainView& view) {
   view.close();
+}
+
+std::string progressText(std::size_t records, std::optional<std::size_t> countHint) {
+  if (countHint && records <= *countHint) {
+    return filledIn(progressOfCount,
+                    {{"records", withSeparators(records)}, {"count", withSeparators(*countHint)}});
+  }
+  return filledIn(progressRecords, {{"records", withSeparators(records)}});
+}
+
+std::string progressTitle(std::size_t records, std::optional<std::size_t> countHint) {
+  return filledIn(progressTitleForm, {{"progress", progressText(records, countHint)},
+                                      {"title", std::string(windowTitle)}});
 }
 
 std::string boxText(std::string_view text) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds access2csv for 64-bit and 32-bit Windows with mingw-w64 and runs the 64-bit tests under
-# wine. The 32-bit build is compiled with its tests but not run: this machine's kernel runs
-# 64-bit code only, so wine cannot start 32-bit programs here.
+# wine. The 32-bit build makes the programs only: this machine's kernel runs 64-bit code only,
+# so wine cannot start 32-bit programs here, and the 64-bit run covers the same tests.
 set -e
 cd "$(dirname "$0")/.."
 root=$(pwd)

@@ -35,6 +35,10 @@ class AccountTable {
 
   // Makes the next record current, or reaches the end of data.
   virtual Result<void> moveNext() = 0;
+
+  // How many records the table says it holds, for showing progress only: a stored count may be
+  // stale. Nothing where the reader keeps no count.
+  virtual std::optional<std::size_t> countHint() const { return std::nullopt; }
 };
 
 // fieldText by name: empty text for a name the table lacks.

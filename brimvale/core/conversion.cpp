@@ -14,13 +14,21 @@ std::expected<void, std::string> writeCells(CsvWriter& csv, const RecordTexts& c
   return csv.writeRecord(views);
 }
 
+std::unexpected<Error> cancelled() {
+  return fail("the conversion was cancelled", Failure::cancelled);
+}
+
 }  // namespace
 
 Result<Exported> convertAccounts(const std::string& databasePath,
-                                 const ConversionPlatform& platform) {
+                                 const ConversionPlatform& platform, RunControl* control) {
+  RunControl unwatched;
+  RunControl& run = control ? *control : unwatched;
+  if (run.cancelRequested()) return cancelled();
   // Declared first, so torn down last: after the output file has been closed.
   auto table = platform.openAccounts(databasePath);
   if (!table) return std::unexpected(table.error());
+  run.setCountHint((*table)->countHint());
 
   const std::string outputPath = platform.outputPath(databasePath);
   auto file = platform.createFile(outputPath);
@@ -47,10 +55,12 @@ Result<Exported> convertAccounts(const std::string& databasePath,
     const auto atEnd = (*table)->isEOF();
     if (!atEnd) return std::unexpected(wrapError("failed to read Accounts table", atEnd.error()));
     if (*atEnd) break;
+    // Output written aside is removed with the file: the earlier export stays as it was.
+    if (run.cancelRequested()) return cancelled();
     if (auto row = writeCells(csv, cells.read(**table)); !row) {
       return std::unexpected(wrapError("failed to write CSV data", row.error()));
     }
-    ++records;
+    run.setRecordsWritten(++records);
     if (auto next = (*table)->moveNext(); !next) {
       return std::unexpected(wrapError("failed to read Accounts table", next.error()));
     }
@@ -58,7 +68,8 @@ Result<Exported> convertAccounts(const std::string& databasePath,
   if (auto rest = csv.flush(); !rest) {
     return std::unexpected(wrapError("failed to write CSV data", rest.error()));
   }
-  // Only a complete file may take the place of an earlier export.
+  // Only a complete file may take the place of an earlier export, and only when still wanted.
+  if (run.cancelRequested()) return cancelled();
   if (auto done = (*file)->commit(); !done) {
     return std::unexpected(wrapError("failed to write CSV data", done.error()));
   }

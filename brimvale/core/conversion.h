@@ -14,6 +14,7 @@
 #include "brimvale/core/import_layout.h"
 #include "brimvale/core/output_file.h"
 #include "brimvale/core/output_path.h"
+#include "brimvale/core/run_control.h"
 
 namespace brimvale {
 
@@ -42,8 +43,9 @@ struct Exported {
   std::size_t columnsFound = 0;
 };
 
-// The run over any platform.
+// The run over any platform; `control`, when given, is kept up to date with the run's progress
+// and can stop it (see run_control.h).
 Result<Exported> convertAccounts(const std::string& databasePath,
-                                 const ConversionPlatform& platform);
+                                 const ConversionPlatform& platform, RunControl* control = nullptr);
 
 }  // namespace brimvale

@@ -7,7 +7,7 @@
 namespace brimvale {
 
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
-                                Reader reader, const ReadOptions& options) {
+                                Reader reader, const ReadOptions& options, RunControl* control) {
   (void)options;  // read by the readers once they take a password
   if (!readerAvailable(reader)) return fail("ADO is there only on Windows");
   const auto setUp = hostThreadSetUp(reader);
@@ -19,13 +19,27 @@ Result<Exported> exportAccounts(const std::string& databasePath, const OutputTar
     platform.outputPath = [](std::string_view) { return std::string("standard output"); };
     platform.createFile = [](const std::string&) { return hostStandardOutput(); };
   }
-  return convertAccounts(databasePath, platform);
+  return convertAccounts(databasePath, platform, control);
 }
 
-Result<Exported> BrimvaleToCSV(const std::string& databasePath) {
-  auto exported = exportAccounts(databasePath, OutputTarget{});
+namespace {
+
+Result<Exported> inTheWindowsWords(Result<Exported> exported) {
   if (exported) return exported;
   return fail(shownFailureText(exported.error(), Reader::automatic), exported.error().kind);
+}
+
+}  // namespace
+
+Result<Exported> WindowConversion::operator()(const std::string& databasePath) const {
+  return inTheWindowsWords(exportAccounts(databasePath, OutputTarget{}));
+}
+
+Result<Exported> WindowConversion::operator()(const std::string& databasePath,
+                                              const std::optional<std::string>& password,
+                                              RunControl& control) const {
+  return inTheWindowsWords(exportAccounts(databasePath, OutputTarget{}, Reader::automatic,
+                                          ReadOptions{.password = password}, &control));
 }
 
 }  // namespace brimvale

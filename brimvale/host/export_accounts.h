@@ -7,6 +7,7 @@
 
 #include "brimvale/core/conversion.h"
 #include "brimvale/core/error.h"
+#include "brimvale/core/run_control.h"
 
 namespace brimvale {
 
@@ -45,12 +46,22 @@ constexpr bool readerAvailable(Reader reader) {
 // The conversion into `target`, on the calling thread. A failure carries the reason as the
 // reader or the files give it, and its kind; shownFailureText (failure_text.h) words it for the
 // user. On Windows it initialises COM on that thread for as long as it runs (unless the reader
-// is file alone, which needs none).
+// is file alone, which needs none). A window that runs it on a thread of its own watches and
+// stops it through `control` (run_control.h).
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
-                                Reader reader = Reader::automatic, const ReadOptions& options = {});
+                                Reader reader = Reader::automatic, const ReadOptions& options = {},
+                                RunControl* control = nullptr);
 
-// The conversion into brimvale.csv beside the database, as the window runs it: a failure's
-// message is the one the user reads (shownFailureText).
-Result<Exported> BrimvaleToCSV(const std::string& databasePath);
+// The conversion into brimvale.csv beside the database, as the windows run it: by its path
+// alone, or with the password that the user gave (if any) and the control through which the
+// window watches the run and stops it. A failure's message is the one the user reads
+// (shownFailureText), of the failure's kind.
+struct WindowConversion {
+  Result<Exported> operator()(const std::string& databasePath) const;
+  Result<Exported> operator()(const std::string& databasePath,
+                              const std::optional<std::string>& password,
+                              RunControl& control) const;
+};
+inline constexpr WindowConversion BrimvaleToCSV{};
 
 }  // namespace brimvale

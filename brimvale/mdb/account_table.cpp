@@ -82,6 +82,8 @@ class MdbAccountTable final : public AccountTable {
     return advance();
   }
 
+  std::optional<std::size_t> countHint() const override { return table_.rowCount; }
+
  private:
   Result<void> advance() {
     const auto more = cursor_.next();

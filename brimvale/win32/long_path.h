@@ -1,6 +1,6 @@
 // Names for the Windows file API at any length. The plain API takes a full name of fewer than
-// MAX_PATH units (unless the system and the program's manifest both allow long paths); the \\?\
-// spelling of the full name is taken at any length, by every Windows.
+// MAX_PATH units (unless the system and the program's manifest both allow long paths); every
+// Windows takes the full name at any length in the \\?\ spelling.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-// The file-open dialog and the message box of the Qt window.
+// The file-open dialog, the message box and the password dialog of the Qt window.
 #pragma once
 
 #include <functional>
@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "brimvale/core/error.h"
 #include "main/presenter.h"
+#include "main/qt/password_dialog.h"
 
 class QWidget;
 
@@ -21,6 +23,8 @@ struct QtDialogs {
   std::function<std::optional<std::string>(QWidget* owner)> chooseFile = showQtOpenFileDialog;
   std::function<void(QWidget* owner, std::string_view title, std::string_view text, BoxIcon icon)>
       showBox = showQtMessageBox;
+  std::function<std::optional<std::string>(QWidget* owner, const brimvale::Error& failure)>
+      askPassword = showQtPasswordDialog;
 };
 
 }  // namespace access2csv

@@ -2,13 +2,21 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <thread>
 
 #include "main/window_layout.h"
 #include "main/window_texts.h"
@@ -72,9 +80,35 @@ class OuterSizeFit final : public QObject {
   QWidget& window_;
 };
 
+// A close asked for while `holdBack` says no is put off: the window stays until it is asked again.
+class CloseHeldBack final : public QObject {
+ public:
+  CloseHeldBack(QWidget& window, std::function<bool()> holdBack)
+      : QObject(&window), window_(window), holdBack_(std::move(holdBack)) {
+    window.installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_ && event->type() == QEvent::Close && holdBack_()) {
+      event->ignore();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  std::function<bool()> holdBack_;
+};
+
+// How often a run's counts are read while it goes on.
+constexpr int progressTickMilliseconds = 100;
+// The bar's steps: per mille of the table's count.
+constexpr int progressSteps = 1000;
+
 }  // namespace
 
-QtMainWindow::QtMainWindow(Conversion convert, QtDialogs dialogs)
+QtMainWindow::QtMainWindow(ControlledConversion convert, QtDialogs dialogs)
     : conversion_(std::move(convert)),
       dialogs_(std::move(dialogs)),
       window_(std::make_unique<QWidget>()) {
@@ -96,6 +130,11 @@ QtMainWindow::QtMainWindow(Conversion convert, QtDialogs dialogs)
 
   QWidget* buttonRow = addRow(window, layout, buttonRowSpacing);
   auto* buttonLayout = static_cast<QBoxLayout*>(buttonRow->layout());
+  // Where the stretch is, while a long run goes on.
+  progress_ = new QProgressBar(buttonRow);
+  progress_->setTextVisible(true);
+  progress_->hide();
+  buttonLayout->addWidget(progress_, 1);
   buttonLayout->addStretch();
   convertButton_ = addButton(buttonRow, buttonLayout, convertLabel, convertMinimum);
   quit_ = addButton(buttonRow, buttonLayout, quitLabel, quitMinimum);
@@ -108,6 +147,14 @@ QtMainWindow::QtMainWindow(Conversion convert, QtDialogs dialogs)
   QObject::connect(convertButton_, &QPushButton::clicked,
                    [this] { onConvert(*this, conversion_); });
   QObject::connect(quit_, &QPushButton::clicked, [this] { onQuit(*this); });
+
+  // Closing the window during a run stops the run; the window goes once the run has ended.
+  new CloseHeldBack(*window, [this] {  // owned by the window
+    if (!running_) return false;
+    running_->cancel();
+    closeAsked_ = true;
+    return true;
+  });
 }
 
 QtMainWindow::~QtMainWindow() = default;
@@ -130,7 +177,8 @@ void QtMainWindow::showBox(std::string_view title, std::string_view text, BoxIco
 
 void QtMainWindow::setBusy(bool busy) {
   if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The arrow beside the hourglass: the window still answers (it can be moved and closed).
+    QApplication::setOverrideCursor(Qt::BusyCursor);
   } else {
     QApplication::restoreOverrideCursor();
   }
@@ -138,6 +186,81 @@ void QtMainWindow::setBusy(bool busy) {
 
 void QtMainWindow::close() {
   window_->close();
+}
+
+brimvale::Result<brimvale::Exported> QtMainWindow::runConversion(const ConversionWork& work,
+                                                                 brimvale::RunControl& control) {
+  const QPointer<QWidget> focused = QApplication::focusWidget();
+  setControlsEnabled(false);  // what the user clicks or types meanwhile goes nowhere
+  setBusy(true);
+  running_ = &control;
+
+  QElapsedTimer clock;
+  clock.start();
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, window_.get(), [&] {
+    if (clock.elapsed() >= progressDelay.count()) showProgress(control);
+  });
+  tick.start(progressTickMilliseconds);
+
+  // The run's thread hands its result to this one, which leaves the loop on taking it.
+  std::optional<brimvale::Result<brimvale::Exported>> result;
+  QEventLoop loop;
+  std::thread worker([&] {
+    brimvale::Result<brimvale::Exported> ended = work();
+    QMetaObject::invokeMethod(
+        &loop,
+        [&result, &loop, ended] {
+          result = ended;
+          loop.quit();
+        },
+        Qt::QueuedConnection);
+  });
+  while (!result) {
+    loop.exec();
+    // Left for another reason (the application is quitting): the run is not wanted any more.
+    if (!result) control.cancel();
+  }
+  worker.join();
+
+  tick.stop();
+  running_ = nullptr;
+  progress_->hide();
+  window_->setWindowTitle(qt(windowTitle));
+  setBusy(false);
+  setControlsEnabled(true);
+  if (focused) focused->setFocus();
+  if (closeAsked_) {
+    closeAsked_ = false;
+    window_->close();
+    return brimvale::fail("the conversion was cancelled", brimvale::Failure::cancelled);
+  }
+  return *result;
+}
+
+std::optional<std::string> QtMainWindow::askPassword(const brimvale::Error& failure) {
+  return dialogs_.askPassword(window_.get(), failure);
+}
+
+void QtMainWindow::setControlsEnabled(bool enabled) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{pathBox_, browse_, convertButton_, quit_}) {
+    control->setEnabled(enabled);
+  }
+}
+
+void QtMainWindow::showProgress(const brimvale::RunControl& control) {
+  const std::size_t records = control.recordsWritten();
+  const std::optional<std::size_t> hint = control.countHint();
+  if (hint && *hint > 0 && records <= *hint) {
+    progress_->setRange(0, progressSteps);
+    progress_->setValue(static_cast<int>(records * progressSteps / *hint));
+  } else {
+    progress_->setRange(0, 0);  // no count to measure against: the bar shows that it works
+  }
+  progress_->setFormat(qt(progressText(records, hint)));  // no '%': Qt's fields stay unused
+  progress_->show();
+  window_->setWindowTitle(qt(progressTitle(records, hint)));
 }
 
 void showCentred(QWidget& window) {

@@ -7,6 +7,7 @@
 #include "main/qt/dialogs.h"
 
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QWidget;
 
@@ -14,7 +15,7 @@ namespace access2csv {
 
 class QtMainWindow final : public MainView {
  public:
-  explicit QtMainWindow(Conversion convert, QtDialogs dialogs = {});
+  explicit QtMainWindow(ControlledConversion convert, QtDialogs dialogs = {});
   ~QtMainWindow();
   QtMainWindow(const QtMainWindow&) = delete;
   QtMainWindow& operator=(const QtMainWindow&) = delete;
@@ -24,6 +25,8 @@ class QtMainWindow final : public MainView {
   QPushButton& browseButton() const { return *browse_; }
   QPushButton& convertButton() const { return *convertButton_; }
   QPushButton& quitButton() const { return *quit_; }
+  // Under the buttons' row's stretch, shown while a long run goes on.
+  QProgressBar& progressBar() const { return *progress_; }
 
   std::string pathText() override;
   void setPathText(const std::string& path) override;
@@ -31,15 +34,25 @@ class QtMainWindow final : public MainView {
   void showBox(std::string_view title, std::string_view text, BoxIcon icon) override;
   void setBusy(bool busy) override;
   void close() override;
+  // On a thread of its own; the window stays painted and movable, and a close stops the run.
+  brimvale::Result<brimvale::Exported> runConversion(const ConversionWork& work,
+                                                     brimvale::RunControl& control) override;
+  std::optional<std::string> askPassword(const brimvale::Error& failure) override;
 
  private:
-  Conversion conversion_;
+  void setControlsEnabled(bool enabled);
+  void showProgress(const brimvale::RunControl& control);
+
+  ControlledConversion conversion_;
   QtDialogs dialogs_;
   std::unique_ptr<QWidget> window_;  // owns the rows and controls
   QLineEdit* pathBox_;
   QPushButton* browse_;
   QPushButton* convertButton_;
   QPushButton* quit_;
+  QProgressBar* progress_;
+  brimvale::RunControl* running_ = nullptr;  // the run going on, if any
+  bool closeAsked_ = false;                  // the window was closed during that run
 };
 
 // Shows the window centred on the whole primary screen with the declared outer size.

@@ -53,6 +53,32 @@ TEST(ExportAccounts, AFailureLeavesTheEarlierExportAsItWas) {
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"brimvale.csv", "no_accounts.mdb"}));
 }
 
+// Our reader hands the table's stored count to the window as a hint, and the run counts what it
+// writes; a run stopped before it starts leaves the folder as it was.
+TEST(ExportAccounts, AControlSeesTheStoredCountAndTheRecordsWritten) {
+  const ScratchDir dir;
+  const auto database = dir.copy(dataDir / "accounts.mdb", "accounts.mdb");
+  RunControl control;
+  const auto exported = exportAccounts(utf8(database), OutputTarget{}, Reader::file, {}, &control);
+  ASSERT_TRUE(exported) << exported.error().message;
+  EXPECT_EQ(control.countHint(), 13u);
+  EXPECT_EQ(control.recordsWritten(), 13u);
+  EXPECT_EQ(exported->records, 13u);
+}
+
+TEST(ExportAccounts, ACancelledControlLeavesTheEarlierExportAsItWas) {
+  const ScratchDir dir;
+  const auto database = dir.copy(dataDir / "accounts.accdb", "accounts.accdb");
+  ASSERT_TRUE(writeBytes(dir.path() / "brimvale.csv", earlierExport));
+  RunControl control;
+  control.cancel();
+  const auto exported = BrimvaleToCSV(utf8(database), std::nullopt, control);
+  ASSERT_FALSE(exported);
+  EXPECT_EQ(exported.error().kind, Failure::cancelled);
+  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"accounts.accdb", "brimvale.csv"}));
+}
+
 #ifndef _WIN32
 TEST(ExportAccounts, RefusesAdoWhereThereIsNone) {
   const ScratchDir dir;

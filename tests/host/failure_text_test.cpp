@@ -69,10 +69,9 @@ const KindCase kindCases[] = {
      "failed to read Accounts table: the column Phone has a type (72) that this program cannot "
      "read\n\n<engine offer>"},
     {Failure::passwordNeeded, "The database is protected with a password.",
-     "The database is protected with a password.\n\nConvert it again and give its password."},
-    {Failure::passwordWrong, "The password is not the database's.",
-     "The password is not the database's.\n\n"
-     "Convert it again with the database's password; upper and lower case count."},
+     "The database is protected with a password.\n\nGive its password to convert it."},
+    {Failure::passwordWrong, "The password is wrong.",
+     "The password is wrong.\n\nGive the database's password; upper and lower case count."},
     {Failure::noTable, noAccounts,
      "The database has no Accounts table that access2csv can read.\n" + noAccounts +
          "\n\nConvert the Brimvale database that holds the accounts."},
@@ -208,7 +207,7 @@ const RealCase realCases[] = {
            "The database is protected with a password.\n"
            "The database is protected with a password. Open it in Access, remove the password "
            "(Database Tools, Unset Database Password) and convert it again.\n\n"
-           "Convert it again and give its password.");
+           "Give its password to convert it.");
      }},
     {"AColumnOfATypeOurReaderDoesNotKnow",
      [](const ScratchDir& dir) {

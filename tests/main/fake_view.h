@@ -15,6 +15,8 @@ class FakeView final : public MainView {
   std::string path;
   std::deque<std::optional<std::string>> dialogAnswers;  // one per dialog shown
   std::vector<std::string> events;
+  // One per password dialog shown; without them the view has no dialog of its own.
+  std::optional<std::deque<std::optional<std::string>>> passwordAnswers;
 
   std::string pathText() override {
     events.push_back("read path");
@@ -36,6 +38,13 @@ class FakeView final : public MainView {
   }
   void setBusy(bool busy) override { events.push_back(busy ? "busy" : "not busy"); }
   void close() override { events.push_back("close"); }
+  std::optional<std::string> askPassword(const brimvale::Error& failure) override {
+    if (!passwordAnswers) return MainView::askPassword(failure);
+    events.push_back("password dialog | " + failure.message);
+    std::optional<std::string> answer = passwordAnswers->front();
+    passwordAnswers->pop_front();
+    return answer;
+  }
 };
 
 }  // namespace access2csv

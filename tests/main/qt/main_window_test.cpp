@@ -6,14 +6,18 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "brimvale/host/export_accounts.h"
@@ -24,6 +28,13 @@
 
 namespace access2csv {
 namespace {
+
+// A conversion that looks at the path alone.
+ControlledConversion byPath(
+    std::function<brimvale::Result<brimvale::Exported>(const std::string&)> convert) {
+  return [convert](const std::string& path, const std::optional<std::string>&,
+                   brimvale::RunControl&) { return convert(path); };
+}
 
 struct Box {
   std::string title;
@@ -51,11 +62,11 @@ struct Recorder {
             },
     };
   }
-  Conversion conversion() {
-    return [this](const std::string& path) -> brimvale::Result<brimvale::Exported> {
+  ControlledConversion conversion() {
+    return byPath([this](const std::string& path) -> brimvale::Result<brimvale::Exported> {
       conversions.push_back(path);
       return brimvale::Exported{.records = 1};
-    };
+    });
   }
 };
 
@@ -260,26 +271,194 @@ TEST_F(QtWindowTest, QuitClosesTheWindow) {
   EXPECT_FALSE(window.window().isVisible());
 }
 
-TEST(QtWindowBusy, WaitCursorOnlyWhileConverting) {
-  std::vector<bool> waitDuringConversion;
-  std::vector<bool> waitDuringBox;
-  const auto waiting = [] {
-    return QApplication::overrideCursor() &&
-           QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-  };
-  QtMainWindow window(
-      [&](const std::string&) -> brimvale::Result<brimvale::Exported> {
-        waitDuringConversion.push_back(waiting());
-        return brimvale::fail("locked");
-      },
-      {.chooseFile = [](QWidget*) { return std::nullopt; },
-       .showBox = [&](QWidget*, std::string_view, std::string_view,
-                      BoxIcon) { waitDuringBox.push_back(waiting()); }});
-  window.setPathText("x.mdb");
+// A conversion that waits on the run's thread until the test lets it go, so that the test can
+// look at the window meanwhile from the window's thread. It ends as a run does: cancelled when
+// asked to stop, else with `result`.
+struct HeldRun {
+  std::promise<void> go;
+  std::shared_future<void> goSignal = go.get_future().share();
+  std::atomic<bool> started{false};
+  std::atomic<bool> sawCancel{false};
+  bool heedsCancel = true;  // false: the run had already finished when the stop came
+  std::thread::id thread;
+  std::function<void(brimvale::RunControl&)> atStart;  // on the run's thread
+  brimvale::Result<brimvale::Exported> result = brimvale::Exported{.records = 1};
+  std::vector<std::optional<std::string>> passwords;
+
+  ControlledConversion conversion() {
+    return [this](const std::string&, const std::optional<std::string>& password,
+                  brimvale::RunControl& control) -> brimvale::Result<brimvale::Exported> {
+      passwords.push_back(password);
+      thread = std::this_thread::get_id();
+      if (atStart) atStart(control);
+      started = true;
+      goSignal.wait();
+      if (heedsCancel && control.cancelRequested()) {
+        sawCancel = true;
+        return brimvale::fail("the conversion was cancelled", brimvale::Failure::cancelled);
+      }
+      return result;
+    };
+  }
+};
+
+// Runs `look` on the window's thread once the held run has started, then lets the run go.
+void whileHeld(HeldRun& run, std::function<void()> look) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, &run, look] {
+    if (!run.started) return;
+    poll->stop();
+    poll->deleteLater();
+    look();
+    run.go.set_value();
+  });
+  poll->start(10);
+}
+
+bool busyCursor() {
+  return QApplication::overrideCursor() &&
+         QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+}
+
+class QtWindowRun : public testing::Test {
+ protected:
+  Recorder recorder;
+  HeldRun run;
+  QtMainWindow window{run.conversion(), recorder.dialogs()};
+
+  void SetUp() override {
+    window.window().show();
+    QApplication::setActiveWindow(&window.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window()));
+    window.setPathText("/db/a.mdb");
+    window.convertButton().setFocus();
+  }
+
+  std::vector<QWidget*> controls() {
+    return {&window.pathBox(), &window.browseButton(), &window.convertButton(),
+            &window.quitButton()};
+  }
+};
+
+TEST_F(QtWindowRun, OffTheWindowsThreadWithTheControlsDisabledAndTheBusyCursor) {
+  std::vector<bool> enabledDuring;
+  bool busyDuring = false;
+  whileHeld(run, [&] {
+    for (QWidget* control : controls()) enabledDuring.push_back(control->isEnabled());
+    busyDuring = busyCursor();
+  });
+  QTest::keyClick(&window.convertButton(), Qt::Key_Space);
+
+  EXPECT_NE(run.thread, std::this_thread::get_id());
+  EXPECT_EQ(enabledDuring, std::vector<bool>(4, false));
+  EXPECT_TRUE(busyDuring);
+  for (QWidget* control : controls()) EXPECT_TRUE(control->isEnabled());
+  EXPECT_FALSE(busyCursor());
+  EXPECT_EQ(QApplication::focusWidget(), &window.convertButton());
+  EXPECT_EQ(recorder.boxes,
+            (std::vector<Box>{{"Success", "Exported to brimvale.csv!", BoxIcon::information}}));
+}
+
+TEST_F(QtWindowRun, ClicksAndKeysDuringTheRunGoNowhere) {
+  recorder.dialogAnswers = {"/db/b.mdb"};
+  whileHeld(run, [&] {
+    QTest::mouseClick(&window.browseButton(), Qt::LeftButton);
+    QTest::mouseClick(&window.quitButton(), Qt::LeftButton);
+    QTest::keyClick(&window.window(), Qt::Key_Return);
+    QTest::keyClick(&window.window(), Qt::Key_Space);
+  });
   QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
-  EXPECT_EQ(waitDuringConversion, std::vector<bool>{true});
-  EXPECT_EQ(waitDuringBox, std::vector<bool>{false});
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(recorder.dialogAnswers.size(), 1u);  // no file dialog
+  EXPECT_EQ(run.passwords.size(), 1u);           // one run
+  EXPECT_EQ(recorder.boxes.size(), 1u);
+  EXPECT_TRUE(window.window().isVisible());
+  EXPECT_EQ(window.pathBox().text(), QStringLiteral("/db/a.mdb"));
+}
+
+// After progressDelay the bar takes the stretch's place and the title says how far the run got.
+struct ProgressCase {
+  const char* name;
+  std::optional<std::size_t> hint;
+  std::size_t records;
+  std::string text;
+  int maximum;  // 0: the bar only shows that the run works
+  int value;
+};
+
+void PrintTo(const ProgressCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class QtWindowProgress : public QtWindowRun, public testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(QtWindowProgress, ShownInTheBarAndTheTitleUntilTheRunEnds) {
+  const ProgressCase& c = GetParam();
+  run.atStart = [&](brimvale::RunControl& control) {
+    control.setCountHint(c.hint);
+    control.setRecordsWritten(c.records);
+  };
+  QRect bar;
+  QString title;
+  QString text;
+  int maximum = -1;
+  int value = -1;
+  whileHeld(run, [&] {
+    // Waits for the delay to pass, however long the machine takes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.progressBar().isVisible(); }, 30000));
+    QApplication::processEvents();
+    bar = inWindow(window.progressBar());
+    title = window.window().windowTitle();
+    text = window.progressBar().format();
+    maximum = window.progressBar().maximum();
+    value = window.progressBar().value();
+  });
+  QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
+
+  EXPECT_EQ(title.toStdString(), c.text + " - Convert Brimvale Database to Quorlen CSV");
+  EXPECT_EQ(text.toStdString(), c.text);
+  EXPECT_EQ(maximum, c.maximum);
+  if (c.maximum > 0) {
+    EXPECT_EQ(value, c.value);
+  }
+  // Left of the buttons in their row, which keep their places.
+  const QRect convert = inWindow(window.convertButton());
+  EXPECT_EQ(bar.left(), 29);
+  EXPECT_EQ(bar.right() + 1 + 15, convert.left());
+  EXPECT_GE(bar.top(), convert.top());
+  EXPECT_LE(bar.bottom(), convert.bottom());
+
+  EXPECT_FALSE(window.progressBar().isVisible());
+  EXPECT_EQ(window.window().windowTitle().toStdString(), windowTitle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, QtWindowProgress,
+    testing::Values(ProgressCase{"OfTheTablesCount", 200000, 12345, "12,345 of 200,000 accounts",
+                                 1000, 61},
+                    ProgressCase{"NoCount", std::nullopt, 777, "777 accounts", 0, 0},
+                    ProgressCase{"ACountAlreadyPassed", 500, 501, "501 accounts", 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QtWindowRun, ClosingDuringTheRunStopsItAndThenClosesWithoutABox) {
+  bool visibleAfterClose = false;
+  whileHeld(run, [&] {
+    window.window().close();
+    visibleAfterClose = window.window().isVisible();
+  });
+  QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
+  EXPECT_TRUE(visibleAfterClose);  // until the run has ended
+  EXPECT_TRUE(run.sawCancel);
+  EXPECT_FALSE(window.window().isVisible());
+  EXPECT_TRUE(recorder.boxes.empty());
+}
+
+TEST_F(QtWindowRun, AClosedWindowStaysClosedWhenTheRunHadAlreadyFinished) {
+  run.heedsCancel = false;
+  run.result = brimvale::fail("locked");
+  whileHeld(run, [&] { window.window().close(); });
+  QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
+  EXPECT_FALSE(window.window().isVisible());
+  EXPECT_TRUE(recorder.boxes.empty());
 }
 
 // The one argument the window starts with: a database, shown with its full path.
@@ -336,9 +515,9 @@ BoxSeen convertAndReadTheBox(QtMainWindow& window) {
 }
 
 TEST(QtWindowDialogs, EmptyPathGivesACriticalBoxTitledErrorOwnedByTheWindow) {
-  QtMainWindow window([](const std::string&) -> brimvale::Result<brimvale::Exported> {
+  QtMainWindow window(byPath([](const std::string&) -> brimvale::Result<brimvale::Exported> {
     return brimvale::Exported{.records = 0};
-  });
+  }));
   window.window().show();
   const BoxSeen box = convertAndReadTheBox(window);
   EXPECT_EQ(box.title, "Error");
@@ -348,9 +527,9 @@ TEST(QtWindowDialogs, EmptyPathGivesACriticalBoxTitledErrorOwnedByTheWindow) {
 }
 
 TEST(QtWindowDialogs, SuccessIsAnInformationBox) {
-  QtMainWindow window([](const std::string&) -> brimvale::Result<brimvale::Exported> {
+  QtMainWindow window(byPath([](const std::string&) -> brimvale::Result<brimvale::Exported> {
     return brimvale::Exported{.records = 5};
-  });
+  }));
   window.window().show();
   window.setPathText("a.mdb");
   const BoxSeen box = convertAndReadTheBox(window);
@@ -379,9 +558,9 @@ DialogRun runFileDialog(QtMainWindow& window, const std::function<void(QFileDial
 }
 
 TEST(QtWindowDialogs, FileDialogAcceptsAnExistingDatabaseAndCancelKeepsIt) {
-  QtMainWindow window([](const std::string&) -> brimvale::Result<brimvale::Exported> {
+  QtMainWindow window(byPath([](const std::string&) -> brimvale::Result<brimvale::Exported> {
     return brimvale::Exported{.records = 0};
-  });
+  }));
   window.window().show();
   const std::string database = std::filesystem::absolute(TEST_DATA_DIR "/accounts.mdb").string();
 
