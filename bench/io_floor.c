@@ -1,7 +1,7 @@
 /* What any conversion of the benchmark database must spend on input and output alone, apart from
  * everything it does with the bytes:
  *   io_floor read DATABASE        reads the whole file in 128 KB pieces
- *   io_floor write SIZE TARGET    writes SIZE bytes in 4096-byte writes into a new file beside
+ *   io_floor write SIZE TARGET    writes SIZE bytes in 64 KiB writes into a new file beside
  *                                 TARGET, flushes it to disk and renames it over TARGET, as the
  *                                 conversion writes brimvale.csv */
 #include <fcntl.h>
@@ -27,7 +27,7 @@ static int readAll(const char* path) {
 }
 
 static int writeAll(unsigned long size, const char* target) {
-  static char buffer[4096];
+  static char buffer[65536];
   memset(buffer, 'x', sizeof buffer);
   char aside[4096];
   snprintf(aside, sizeof aside, "%s.io_floor.tmp", target);

@@ -95,7 +95,7 @@ for database in accounts_200k.mdb accounts_200k.accdb; do
       -v i="$(median "${read_c[@]}")" -v u="$(median "${write_c[@]}")" 'BEGIN {
     printf "  reading and writing alone take %.2fx of the walk'"'"'s CPU\n", (i + u) / w
     printf "  CPU against the walk %.2fx (target <= 1.0): %s\n", o / w, o / w <= 1.0 ? "met" : "MISSED"
-    printf "  CPU against mdb-export %.3fx (target <= 0.12): %s\n", o / x, o / x <= 0.12 ? "met" : "MISSED"
+    printf "  CPU against mdb-export %.3fx (target <= 0.10): %s\n", o / x, o / x <= 0.10 ? "met" : "MISSED"
     printf "  peak RSS %.1f MB (target <= 8 MB): %s\n", r / 1024, r <= 8192 ? "met" : "MISSED"
     printf "  over the empty table %+d KB (target <= 1024 KB): %s\n", r - e, r - e <= 1024 ? "met" : "MISSED"
   }'

@@ -3,6 +3,7 @@
 #   scripts/install-deps.sh          building and converting: compiler, CMake, Qt
 #   scripts/install-deps.sh --tests  all that, and whatever the tests use: GoogleTest, Xvfb and
 #                                    xdotool, mingw-w64 and wine, clang, the packaging tools
+#                                    (lintian, and the desktop's MIME tools)
 #   scripts/install-deps.sh --print [--tests]   only lists the packages and apt's options
 set -e
 
@@ -13,7 +14,8 @@ test_packages="libgtest-dev googletest nlohmann-json3-dev python3 time mdbtools
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64 wine wine64
   clang-16 libclang-rt-16-dev
-  dpkg-dev file unzip groff-base desktop-file-utils"
+  dpkg-dev file unzip groff-base desktop-file-utils lintian
+  shared-mime-info xdg-utils libfile-mimeinfo-perl"
 
 tests=no
 print=no

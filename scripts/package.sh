@@ -14,6 +14,11 @@ for preset in $presets; do
     native | win64 | win32) ;;
     *) echo "package: unknown preset $preset (native, win64 or win32)" >&2; exit 2 ;;
   esac
+  # No package of an earlier version or revision stays beside the new one.
+  case $preset in
+    native) rm -f dist/access2csv_*.deb ;;
+    *) rm -f dist/access2csv-*-"$preset".zip ;;
+  esac
   log=dist/package-$preset.log
   { cmake --preset "$preset" && cmake --build --preset "$preset" -j"$jobs" &&
       cpack --preset "$preset"; } > "$log" 2>&1 || {

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes every package (scripts/package.sh) and checks each as its user gets it: the .deb
-# installed by dpkg into a scratch root, its command line converting the sample and its window
-# running; the zips' contents, and the version information and icon in their programs. Also
+# installed by dpkg into a scratch root, its command line converting the sample, its window
+# running, and the file types that the desktop offers it for; lintian and the programs'
+# hardening; the zips' contents, and the version information and icon in their programs. Also
 # that the README's first command would install nothing that only the tests need.
 # usage: scripts/test-packages.sh [native|win64|win32]...   (default: all three)
 set -e
@@ -31,8 +32,10 @@ check "first command" sh tests/package/check_first_command.sh
 for preset in $presets; do
   case $preset in
     native)
-      check deb sh tests/package/check_deb.sh "dist/access2csv_${version}_$(dpkg --print-architecture).deb" \
-        "$version" tests/data/accounts.mdb.expected.csv ;;
+      # The version of VERSION with the Debian revision that the build was configured with.
+      deb=$(ls dist/access2csv_"$version"-*_"$(dpkg --print-architecture)".deb)
+      check deb sh tests/package/check_deb.sh "$deb" "$version" tests/data/accounts.mdb.expected.csv
+      check "deb lintian" sh tests/package/check_deb_lint.sh "$deb" ;;
     win64 | win32)
       prefix=
       [ "$preset" = win64 ] && [ -d build-win64/wineprefix ] && prefix=$(pwd)/build-win64/wineprefix

@@ -92,7 +92,7 @@ bool CsvWriter::putPlain(std::string_view field) {
   // here: sixteen bytes at a time where the processor has SSE2, then eight.
   const std::size_t size = field.size();
   if (error_ || size + 16 > bufferSize - used_) return false;
-  char* const to = buffer_.data() + used_;
+  char* const to = buffer_.get() + used_;
   std::size_t i = 0;
 #ifdef __SSE2__
   const __m128i comma = _mm_set1_epi8(',');
@@ -177,7 +177,7 @@ void CsvWriter::putSlow(std::string_view bytes) {
   while (!bytes.empty() && !error_) {
     const std::size_t room = bufferSize - used_;
     const std::size_t n = std::min(room, bytes.size());
-    std::memcpy(buffer_.data() + used_, bytes.data(), n);
+    std::memcpy(buffer_.get() + used_, bytes.data(), n);
     used_ += n;
     bytes.remove_prefix(n);
     if (used_ == bufferSize) writeBuffer();
@@ -185,7 +185,7 @@ void CsvWriter::putSlow(std::string_view bytes) {
 }
 
 void CsvWriter::writeBuffer() {
-  const auto written = file_.write(std::string_view(buffer_.data(), used_));
+  const auto written = file_.write(std::string_view(buffer_.get(), used_));
   if (!written) {
     error_ = written.error();
   } else if (*written < used_) {

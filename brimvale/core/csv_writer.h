@@ -1,11 +1,14 @@
-// The CSV dialect of the import file: comma, LF, quotes only where needed, through a 4096-byte
-// buffer whose first failed write sticks.
+// The CSV dialect of the import file: comma, LF, quotes only where needed, through a 64 KiB
+// buffer whose first failed write sticks. The file takes whole buffers, so a large export costs
+// few system calls; what a failed run wrote never takes an earlier export's place, so the size
+// of the buffer decides nothing about what a failure leaves behind.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstring>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,9 +23,9 @@ void appendField(std::string& out, std::string_view field);
 
 class CsvWriter {
  public:
-  static constexpr std::size_t bufferSize = 4096;
+  static constexpr std::size_t bufferSize = 64 * 1024;
 
-  explicit CsvWriter(OutputFile& file) : file_(file) {}
+  explicit CsvWriter(OutputFile& file) : file_(file), buffer_(new char[bufferSize + bufferSlack]) {}
   CsvWriter(const CsvWriter&) = delete;
   CsvWriter& operator=(const CsvWriter&) = delete;
 
@@ -34,7 +37,7 @@ class CsvWriter {
   // Most pieces fit into the buffer's free room; only the rest takes the loop that writes it.
   void put(std::string_view bytes) {
     if (bytes.size() < bufferSize - used_ && !error_) {
-      std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
     } else {
       putSlow(bytes);
@@ -56,8 +59,10 @@ class CsvWriter {
 
   OutputFile& file_;
   // Room for a sixteen-byte store past the last byte copied; only the first bufferSize bytes
-  // are ever written to the file.
-  std::array<char, bufferSize + 16> buffer_{};
+  // are ever written to the file. On the heap, and not cleared: a page of it counts towards the
+  // process's memory only once output reaches it.
+  static constexpr std::size_t bufferSlack = 16;
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::optional<std::string> error_;
 };

@@ -8,36 +8,39 @@ namespace brimvale {
 namespace {
 
 Result<std::unique_ptr<AccountTable>> readFile(const std::string& databasePath,
-                                               const DatabaseFileOpener& openFile) {
-  return openMdbAccounts(databasePath,
-                         MdbHost{.openFile = openFile, .pathStyle = PathStyle::windows});
+                                               const DatabaseFileOpener& openFile,
+                                               const std::optional<std::string>& password) {
+  return openMdbAccounts(
+      databasePath,
+      MdbHost{.openFile = openFile, .pathStyle = PathStyle::windows, .password = password});
 }
 
 Result<std::unique_ptr<AccountTable>> adoFirst(const std::string& databasePath,
-                                               const WindowsReaders& system) {
+                                               const WindowsReaders& system,
+                                               const std::optional<std::string>& password) {
   auto connection = openDB(databasePath, system.createObject);
   if (connection) return openAdoAccountTable(std::move(*connection), system.createObject);
   // Neither provider opened the file: our reader tries, and its own failure tells why.
   if (connection.error() == OpenDBFailure::noProviderOpened) {
-    return readFile(databasePath, system.openFile);
+    return readFile(databasePath, system.openFile, password);
   }
   return fail(openDBMessage(connection.error()));
 }
 
 }  // namespace
 
-Result<std::unique_ptr<AccountTable>> openWindowsAccounts(const std::string& databasePath,
-                                                          Reader reader,
-                                                          const WindowsReaders& system) {
+Result<std::unique_ptr<AccountTable>> openWindowsAccounts(
+    const std::string& databasePath, Reader reader, const WindowsReaders& system,
+    const std::optional<std::string>& password) {
   switch (reader) {
     case Reader::ado:
       return openAdoAccountTable(databasePath, system.createObject);
     case Reader::file:
-      return readFile(databasePath, system.openFile);
+      return readFile(databasePath, system.openFile, password);
     case Reader::automatic:
       break;
   }
-  return adoFirst(databasePath, system);
+  return adoFirst(databasePath, system, password);
 }
 
 std::string engineOffer(bool registered) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,10 +25,11 @@ struct WindowsReaders {
 
 // openDB, opening Accounts and building the field index through `reader`. Automatic takes our
 // own reader only where openDB finds that neither provider opens the file, and then fails as
-// our reader does, with its reason and kind (exportAccounts words it for the user).
-Result<std::unique_ptr<AccountTable>> openWindowsAccounts(const std::string& databasePath,
-                                                          Reader reader,
-                                                          const WindowsReaders& system = {});
+// our reader does, with its reason and kind (shownFailureText words it for the user).
+// `password` (UTF-8) is for a database that has one.
+Result<std::unique_ptr<AccountTable>> openWindowsAccounts(
+    const std::string& databasePath, Reader reader, const WindowsReaders& system = {},
+    const std::optional<std::string>& password = {});
 
 // Where to get the Access Database Engine, and, unless a provider of this build's bitness is
 // `registered`, a blank line and bitnessText().

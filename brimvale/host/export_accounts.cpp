@@ -8,13 +8,13 @@ namespace brimvale {
 
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
                                 Reader reader, const ReadOptions& options, RunControl* control) {
-  (void)options;  // read by the readers once they take a password
   if (!readerAvailable(reader)) return fail("ADO is there only on Windows");
   const auto setUp = hostThreadSetUp(reader);
   if (!setUp) return fail(setUp.error());
-  ConversionPlatform platform = hostPlatform(reader);
+  ConversionPlatform platform = hostPlatform(reader, options);
   if (target.kind == OutputTarget::Kind::file) {
     platform.outputPath = [&](std::string_view) { return target.path; };
+    platform.createFile = hostNamedOutputFile;
   } else if (target.kind == OutputTarget::Kind::standardOutput) {
     platform.outputPath = [](std::string_view) { return std::string("standard output"); };
     platform.createFile = [](const std::string&) { return hostStandardOutput(); };

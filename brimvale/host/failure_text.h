@@ -17,7 +17,7 @@ struct FailureAdvice {
   Failure kind;
   // What is wrong, in the user's words. Empty: the message says it all and is shown as it is.
   std::string_view lead;
-  // What the user can do about it (empty where only the engine can help).
+  // What the user can do about it (empty where the lead says it, or only an engine can help).
   std::string_view whatToDo;
   // An Access Database Engine may read what our reader cannot: where the system has one to
   // offer, the message says where to get it.
@@ -37,10 +37,9 @@ inline constexpr std::array<FailureAdvice, 9> failureAdvice{{
      "Repair it in Access (Database Tools, Compact and Repair Database) and convert again.", false},
     {Failure::unsupported, "The database holds something that access2csv's own reader cannot read.",
      "", true},
-    {Failure::passwordNeeded, "The database is protected with a password.",
-     "Give its password to convert it.", false},
-    {Failure::passwordWrong, "The password is wrong.",
-     "Give the database's password; upper and lower case count.", false},
+    {Failure::passwordNeeded,
+     "The database is protected with a password; give its password to read it.", "", false},
+    {Failure::passwordWrong, "The password is wrong.", "Upper and lower case count.", false},
     {Failure::noTable, "The database has no Accounts table that access2csv can read.",
      "Convert the Brimvale database that holds the accounts.", false},
     {Failure::cancelled, "", "", false},

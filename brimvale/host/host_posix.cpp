@@ -7,11 +7,12 @@
 namespace brimvale {
 
 // Our reader is the only one here: exportAccounts has refused any other.
-ConversionPlatform hostPlatform(Reader) {
+ConversionPlatform hostPlatform(Reader, const ReadOptions& options) {
   return ConversionPlatform{
       .openAccounts =
-          [](const std::string& path) {
-            return openMdbAccounts(path, MdbHost{.openFile = posix::openDatabaseFile});
+          [&options](const std::string& path) {
+            return openMdbAccounts(
+                path, MdbHost{.openFile = posix::openDatabaseFile, .password = options.password});
           },
       .createFile = posix::createOutputFile,
   };
@@ -23,6 +24,11 @@ std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader) {
 
 std::string hostEngineOffer() {
   return "access2csv on Windows can read it through the Microsoft Access Database Engine.";
+}
+
+std::expected<std::unique_ptr<OutputFile>, std::string> hostNamedOutputFile(
+    const std::string& path) {
+  return posix::createNamedOutputFile(path);
 }
 
 std::expected<std::unique_ptr<OutputFile>, std::string> hostStandardOutput() {

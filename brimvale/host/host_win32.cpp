@@ -7,10 +7,12 @@
 
 namespace brimvale {
 
-ConversionPlatform hostPlatform(Reader reader) {
+ConversionPlatform hostPlatform(Reader reader, const ReadOptions& options) {
   return ConversionPlatform{
       .openAccounts =
-          [reader](const std::string& path) { return openWindowsAccounts(path, reader); },
+          [reader, &options](const std::string& path) {
+            return openWindowsAccounts(path, reader, {}, options.password);
+          },
       .createFile = win32::createOutputFile,
   };
 }
@@ -25,6 +27,11 @@ std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader reader)
 
 std::string hostEngineOffer() {
   return engineOffer(providerRegistered(providers[0]));
+}
+
+std::expected<std::unique_ptr<OutputFile>, std::string> hostNamedOutputFile(
+    const std::string& path) {
+  return win32::createNamedOutputFile(path);
 }
 
 std::expected<std::unique_ptr<OutputFile>, std::string> hostStandardOutput() {

@@ -145,10 +145,10 @@ Result<std::unique_ptr<AccountTable>> followLink(const CatalogEntry& link,
                         Failure::fileAccess);
   }
 
-  auto database = Database::open(target->named, host->openFile);
+  auto database = Database::open(target->named, host->openFile, host->password);
   std::string opened = target->named;
   if (!database) {
-    auto beside = Database::open(target->beside, host->openFile);
+    auto beside = Database::open(target->beside, host->openFile, host->password);
     if (!beside) {
       // The more telling kind: a file that is there but cannot be read says more than one that
       // is not there.
@@ -231,7 +231,7 @@ Result<std::unique_ptr<AccountTable>> openMdbAccounts(const std::string& databas
 Result<std::unique_ptr<AccountTable>> openMdbTable(const std::string& databasePath,
                                                    std::string_view tableName,
                                                    const MdbHost& host) {
-  auto database = Database::open(databasePath, host.openFile);
+  auto database = Database::open(databasePath, host.openFile, host.password);
   if (!database) return std::unexpected(database.error());
   return openTable(std::move(*database), databasePath, tableName, &host, 0);
 }
@@ -245,7 +245,7 @@ Result<std::unique_ptr<AccountTable>> openMdbTable(std::unique_ptr<DatabaseFile>
 
 Result<std::vector<std::string>> mdbTableNames(const std::string& databasePath,
                                                const MdbHost& host) {
-  auto database = Database::open(databasePath, host.openFile);
+  auto database = Database::open(databasePath, host.openFile, host.password);
   if (!database) return std::unexpected(database.error());
   std::vector<std::string> names;
   const auto walked = (*database)->forEachObject([&](const CatalogEntry& entry) {

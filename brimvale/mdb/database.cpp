@@ -122,8 +122,9 @@ bool sameObjectName(std::string_view a, std::string_view b) {
 Database::Database(std::unique_ptr<DatabaseFile> file, const DatabaseHeader& header)
     : file_(std::move(file)), pages_(*file_, header), codePage_(header.codePage) {}
 
-Result<std::unique_ptr<Database>> Database::open(std::unique_ptr<DatabaseFile> file) {
-  const auto header = readDatabaseHeader(*file);
+Result<std::unique_ptr<Database>> Database::open(std::unique_ptr<DatabaseFile> file,
+                                                 const std::optional<std::string>& password) {
+  const auto header = readDatabaseHeader(*file, password);
   if (!header) return std::unexpected(header.error());
   if (header->format.jet3 && !CodePageText(header->codePage).known()) {
     return fail("The database's text is in code page " + std::to_string(header->codePage) +
@@ -134,10 +135,11 @@ Result<std::unique_ptr<Database>> Database::open(std::unique_ptr<DatabaseFile> f
 }
 
 Result<std::unique_ptr<Database>> Database::open(const std::string& path,
-                                                 const DatabaseFileOpener& openFile) {
+                                                 const DatabaseFileOpener& openFile,
+                                                 const std::optional<std::string>& password) {
   auto file = openFile(path);
   if (!file) return fail(file.error(), Failure::fileAccess);
-  return open(std::move(*file));
+  return open(std::move(*file), password);
 }
 
 std::expected<void, std::string> Database::walkCatalog(

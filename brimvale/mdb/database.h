@@ -43,12 +43,15 @@ struct CatalogEntry {
 
 class Database {
  public:
-  // Reads the header. Fails with the system's text for a file that cannot be opened (kind
-  // fileAccess), or with what kind of file this is not.
+  // Reads the header, with the password (UTF-8) for a database that has one. Fails with the
+  // system's text for a file that cannot be opened (kind fileAccess), with what kind of file
+  // this is not, or with a password needed or wrong.
   static Result<std::unique_ptr<Database>> open(const std::string& path,
-                                                const DatabaseFileOpener& openFile);
+                                                const DatabaseFileOpener& openFile,
+                                                const std::optional<std::string>& password = {});
   // For tests and fuzzing: a file that is already open.
-  static Result<std::unique_ptr<Database>> open(std::unique_ptr<DatabaseFile> file);
+  static Result<std::unique_ptr<Database>> open(std::unique_ptr<DatabaseFile> file,
+                                                const std::optional<std::string>& password = {});
 
   Pages& pages() { return pages_; }
   const Format& format() const { return pages_.format(); }

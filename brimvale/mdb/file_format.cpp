@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cmath>
 #include <string_view>
 #include <vector>
 
 #include "brimvale/mdb/bytes.h"
+#include "brimvale/mdb/jet_password.h"
 #include "brimvale/mdb/rc4.h"
+#include "brimvale/mdb/secret.h"
 
 namespace brimvale::mdb {
 namespace {
@@ -65,8 +65,6 @@ constexpr std::array<std::uint8_t, 4> headerKey = {0xC7, 0xDA, 0x39, 0x6B};
 constexpr std::size_t headerObscuredStart = 0x18;
 constexpr std::size_t codePageOffset = 0x3C;
 constexpr std::size_t pageKeyOffset = 0x3E;
-constexpr std::size_t passwordOffset = 0x42;
-constexpr std::size_t creationDateOffset = 0x72;  // Jet 4: masks the password
 
 bool hasSignature(Bytes head) {
   constexpr std::string_view magic("\0\1\0\0", 4);
@@ -74,25 +72,6 @@ bool hasSignature(Bytes head) {
   constexpr std::string_view ace("Standard ACE DB\0", 16);
   const std::string_view seen(reinterpret_cast<const char*>(head.data()), 20);
   return seen.substr(0, 4) == magic && (seen.substr(4) == jet || seen.substr(4) == ace);
-}
-
-// Jet keeps the database password in the header; Jet 4 masks it with the creation date.
-bool hasPassword(Bytes page, const Format& format) {
-  const std::size_t length = format.jet3 ? 20 : 40;
-  std::array<std::uint8_t, 4> mask{};
-  if (!format.jet3) {
-    const double created = std::bit_cast<double>(le64(page, creationDateOffset));
-    const double whole = std::floor(created);
-    // A date outside what an int holds is no date Jet wrote; it masks nothing then.
-    if (std::isfinite(whole) && whole >= -2147483648.0 && whole <= 2147483647.0) {
-      const auto word = static_cast<std::uint32_t>(static_cast<std::int32_t>(whole));
-      for (std::size_t i = 0; i < 4; ++i) mask[i] = static_cast<std::uint8_t>(word >> (8 * i));
-    }
-  }
-  for (std::size_t i = 0; i < length; ++i) {
-    if ((page[passwordOffset + i] ^ mask[i % 4]) != 0) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -105,7 +84,8 @@ std::optional<Format> formatOf(std::uint8_t code) {
   return format;
 }
 
-Result<DatabaseHeader> readDatabaseHeader(DatabaseFile& file) {
+Result<DatabaseHeader> readDatabaseHeader(DatabaseFile& file,
+                                          const std::optional<std::string>& password) {
   std::array<std::uint8_t, 0x100> page{};
   if (file.size() < page.size()) return fail(std::string(notAccess), Failure::notDatabase);
   if (auto read = file.read(0, page); !read) return fail(read.error(), Failure::fileAccess);
@@ -124,21 +104,26 @@ Result<DatabaseHeader> readDatabaseHeader(DatabaseFile& file) {
   rc4Apply(headerKey, std::span(page).subspan(headerObscuredStart, format.jet3 ? 126 : 128));
   header.codePage = le16(page, codePageOffset);
   header.pageKey = le32(page, pageKeyOffset);
+  const JetPassword jetPassword = format.code < 2
+                                      ? matchJetPassword(page, format, header.codePage, password)
+                                      : JetPassword::none;
+  wipe(std::span(page));
 
+  if (file.size() < format.pageSize) return fail(std::string(notAccess), Failure::notDatabase);
   // From Access 2007 on, a key means the whole file is encrypted with the password.
   if (format.code >= 2 && header.pageKey != 0) {
     return fail(
         "The database is encrypted with a password. Open it in Access, remove the password "
         "(File, Info, Decrypt Database) and convert it again.",
-        Failure::passwordNeeded);
+        Failure::unsupported);
   }
-  if (format.code < 2 && hasPassword(page, format)) {
-    return fail(
-        "The database is protected with a password. Open it in Access, remove the password "
-        "(Database Tools, Unset Database Password) and convert it again.",
-        Failure::passwordNeeded);
+  if (jetPassword == JetPassword::needed) {
+    return fail("The database is protected with a password; give its password to read it.",
+                Failure::passwordNeeded);
   }
-  if (file.size() < format.pageSize) return fail(std::string(notAccess), Failure::notDatabase);
+  if (jetPassword == JetPassword::wrong) {
+    return fail("The password is wrong.", Failure::passwordWrong);
+  }
   return header;
 }
 

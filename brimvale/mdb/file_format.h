@@ -55,8 +55,11 @@ struct DatabaseHeader {
   std::uint32_t pageKey = 0;   // not zero: every page but the first is RC4-encoded with it
 };
 
-// Fails with a plain reason for the user, of its kind: not an Access database, a format this
-// reader does not know, encrypted or protected with a password, or the system's text.
-Result<DatabaseHeader> readDatabaseHeader(DatabaseFile& file);
+// Fails with a reason for the user, of its kind: not an Access database (notDatabase), a format
+// this reader does not know or an encrypted one (unsupported), a password needed and not given
+// (passwordNeeded) or not the database's (passwordWrong), or the system's text (fileAccess).
+// `password` (UTF-8) is compared with a Jet database's own; a database without one takes any.
+Result<DatabaseHeader> readDatabaseHeader(DatabaseFile& file,
+                                          const std::optional<std::string>& password = {});
 
 }  // namespace brimvale::mdb

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ struct MdbHost {
   DatabaseFileOpener openFile;
   // The rules for finding a linked file beside the database.
   PathStyle pathStyle = hostPathStyle;
+  // The password (UTF-8) for a database that has one, the database or a linked file; a
+  // database without one takes any. Never shown, stored or logged.
+  std::optional<std::string> password;
 };
 
 // openDB, opening Accounts and building the field index. Fails with why the file cannot be read

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <utility>
 
 #include "brimvale/win32/error_text.h"
@@ -72,6 +73,66 @@ std::expected<std::unique_ptr<OutputFile>, std::string> replaceAt(const std::str
   return createReplacingFile(path, wide, attributes);
 }
 
+std::string notAFile(DWORD type) {
+  return type == FILE_TYPE_PIPE ? "is a named pipe, not a file" : "is a device, not a file";
+}
+
+// A device or a named pipe, opened for writing only; nothing when the path names a disk file or
+// nothing that opens so (the open that every output file must pass then says why). A pipe's
+// server may learn who connects, but never act as the user.
+std::expected<std::optional<UniqueHandle>, std::string> openNonFile(const std::string& path,
+                                                                    const std::wstring& wide) {
+  const auto open = [&] {
+    return UniqueHandle(CreateFileW(
+        wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+  };
+  UniqueHandle handle = open();
+  if (!handle.valid() && GetLastError() == ERROR_PIPE_BUSY) {
+    if (!WaitNamedPipeW(wide.c_str(), namedPipeWaitMilliseconds)) {
+      return std::unexpected("open " + path +
+                             ": no instance of the named pipe became free within " +
+                             std::to_string(namedPipeWaitMilliseconds / 1000) + " seconds");
+    }
+    handle = open();
+  }
+  if (!handle.valid() || GetFileType(handle.get()) == FILE_TYPE_DISK) return std::nullopt;
+  return std::optional<UniqueHandle>(std::move(handle));
+}
+
+std::expected<std::unique_ptr<OutputFile>, std::string> create(const std::string& path,
+                                                               bool nonFilesWrittenTo) {
+  // A zero unit would end the name early and open another file.
+  if (toWide(path).find(L'\0') != std::wstring::npos) return openFailure(path, ERROR_INVALID_NAME);
+  // The name of every call on the target, the rename onto it included.
+  const std::wstring wide = fileApiPath(path);
+  if (nonFilesWrittenTo) {
+    auto device = openNonFile(path, wide);
+    if (!device) return std::unexpected(device.error());
+    if (*device) return std::make_unique<StraightFile>(std::move(**device), path);
+  }
+
+  // An existing file is opened as for a write in place, but not cut: the same rights, the same
+  // sharing with other programs, the same texts when refused.
+  UniqueHandle existing = openShared(wide, OPEN_EXISTING);
+  if (!existing.valid()) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND) return refusal(path, wide, code);
+    return replaceAt(path, wide, FILE_ATTRIBUTE_NORMAL);
+  }
+  // A device such as NUL holds no earlier export to keep; only one that the user named takes the
+  // output.
+  if (const DWORD type = GetFileType(existing.get()); type != FILE_TYPE_DISK) {
+    if (!nonFilesWrittenTo) return std::unexpected("open " + path + ": " + notAFile(type));
+    return std::make_unique<StraightFile>(std::move(existing), path);
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool hidden = GetFileInformationByHandle(existing.get(), &information) &&
+                      (information.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  existing.reset();
+  return replaceAt(path, wide, hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL);
+}
+
 }  // namespace
 
 std::expected<std::unique_ptr<OutputFile>, std::string> standardOutput() {
@@ -86,28 +147,12 @@ std::expected<std::unique_ptr<OutputFile>, std::string> standardOutput() {
 }
 
 std::expected<std::unique_ptr<OutputFile>, std::string> createOutputFile(const std::string& path) {
-  // A zero unit would end the name early and open another file.
-  if (toWide(path).find(L'\0') != std::wstring::npos) return openFailure(path, ERROR_INVALID_NAME);
-  // The name of every call on the target, the rename onto it included.
-  const std::wstring wide = fileApiPath(path);
+  return create(path, false);
+}
 
-  // An existing file is opened as for a write in place, but not cut: the same rights, the same
-  // sharing with other programs, the same texts when refused.
-  UniqueHandle existing = openShared(wide, OPEN_EXISTING);
-  if (!existing.valid()) {
-    const DWORD code = GetLastError();
-    if (code != ERROR_FILE_NOT_FOUND) return refusal(path, wide, code);
-    return replaceAt(path, wide, FILE_ATTRIBUTE_NORMAL);
-  }
-  // A device such as NUL holds no earlier export to keep: it takes the output as it comes.
-  if (GetFileType(existing.get()) != FILE_TYPE_DISK) {
-    return std::make_unique<StraightFile>(std::move(existing), path);
-  }
-  BY_HANDLE_FILE_INFORMATION information{};
-  const bool hidden = GetFileInformationByHandle(existing.get(), &information) &&
-                      (information.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
-  existing.reset();
-  return replaceAt(path, wide, hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL);
+std::expected<std::unique_ptr<OutputFile>, std::string> createNamedOutputFile(
+    const std::string& path) {
+  return create(path, true);
 }
 
 }  // namespace brimvale::win32

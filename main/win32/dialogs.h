@@ -1,4 +1,4 @@
-// The file-open dialog and the message box, the window's two modal parts.
+// The file-open dialog, the message box and the password dialog, the window's modal parts.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "main/presenter.h"
+#include "main/win32/password_dialog.h"
 
 namespace access2csv {
 
@@ -22,6 +23,9 @@ struct Win32Dialogs {
   std::function<std::optional<std::string>(HWND owner)> chooseFile = showOpenFileDialog;
   std::function<void(HWND owner, std::string_view title, std::string_view text, BoxIcon icon)>
       showBox = showMessageBox;
+  std::function<PasswordAnswer(HWND owner, const PasswordRequest& request,
+                               std::optional<std::string>& password)>
+      askPassword = access2csv::askPassword;
 };
 
 }  // namespace access2csv

@@ -1,17 +1,39 @@
 #include "main/win32/main_window.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
 
 #include "brimvale/win32/wide.h"
+#include "main/win32/conversion_thread.h"
+#include "main/win32/run_progress.h"
+#include "main/win32/secret_text.h"
 #include "main/win32/window_owners.h"
 #include "main/window_texts.h"
 
 namespace access2csv {
 namespace {
 
-enum ControlId : int { pathBoxId = 100, browseId, convertId, quitId };
+enum ControlId : int {
+  pathBoxId = 100,
+  browseId,
+  convertId,
+  quitId,
+  progressBarId,
+  progressTextId
+};
+
+// Posted by the conversion's thread when its run has ended.
+constexpr UINT conversionEnded = WM_APP + 1;
+
+// While a run lasts, the window looks at its progress this often, and shows it once the run has
+// taken this long: a quick run only greys the buttons for a moment.
+constexpr UINT_PTR progressTimer = 1;
+constexpr UINT progressPeriodMs = 100;
+constexpr ULONGLONG progressAfterMs = 1000;
+constexpr int progressBarHeight = 22;
 
 // 11 points at the screen's dots per inch: 15 pixels at 96.
 GdiFont createWindowFont() {
@@ -69,10 +91,16 @@ void dropPendingInput() {
   }
 }
 
+// The file's name from a Windows path, as the password dialog names the database.
+std::string fileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("\\/:");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 struct MainWindow::State final : MainView {
-  Conversion convert;
+  BackgroundConversion convert;
   Win32Dialogs dialogs;
   GdiFont font;
   ControlSizes sizes;
@@ -82,11 +110,28 @@ struct MainWindow::State final : MainView {
   HWND browse = nullptr;
   HWND convertButton = nullptr;
   HWND quit = nullptr;
+  HWND progressBar = nullptr;
+  HWND progressText = nullptr;
   HWND lastFocus = nullptr;  // restored when the window is activated again
-  HCURSOR cursorBeforeBusy = nullptr;
   bool quitLoopOnDestroy = true;
 
-  State(Conversion c, Win32Dialogs d) : convert(std::move(c)), dialogs(std::move(d)) {}
+  // The run under way and what it was started with. The password, when the user gave one, lives
+  // from the dialog to the run's end, then is wiped.
+  std::string runPath;
+  std::optional<std::string> password;
+  ULONGLONG runStarted = 0;
+  bool progressShown = false;
+  bool closeWhenRunEnds = false;
+  HWND focusBeforeRun = nullptr;
+  std::unique_ptr<ConversionThread> run;  // after what its job reads, so that it goes first
+
+  State(BackgroundConversion c, Win32Dialogs d) : convert(std::move(c)), dialogs(std::move(d)) {}
+  ~State() {
+    run.reset();  // stopped and waited for before the password is wiped
+    wipeSecret(password);
+  }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
 
   std::string pathText() override {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(pathBox)) + 1, L'\0');
@@ -101,17 +146,8 @@ struct MainWindow::State final : MainView {
   void showBox(std::string_view title, std::string_view text, BoxIcon icon) override {
     dialogs.showBox(window, title, text, icon);
   }
-  void setBusy(bool busy) override {
-    // The window pumps no messages during a conversion, so nothing resets the cursor meanwhile.
-    if (busy) {
-      cursorBeforeBusy = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    } else {
-      // What the user pressed while the window could not answer was meant for a window that
-      // looked stuck: a queued Enter would close the result box before it was seen.
-      dropPendingInput();
-      SetCursor(cursorBeforeBusy);
-    }
-  }
+  // The window stays responsive during a run: its own WM_SETCURSOR shows the wait cursor.
+  void setBusy(bool) override {}
   void close() override { SendMessageW(window, WM_CLOSE, 0, 0); }
 
   Size minimumOuterSize() const { return outerSizeFor(minimumClientSize(sizes)); }
@@ -125,15 +161,27 @@ struct MainWindow::State final : MainView {
     moveTo(browse, layout.browse);
     moveTo(convertButton, layout.convert);
     moveTo(quit, layout.quit);
+    // Progress takes the buttons' place: the bar where they stand, its text from the left
+    // margin up to the bar.
+    const int middle = layout.convert.top + layout.convert.height / 2;
+    const int barLeft = layout.convert.left;
+    const int barRight = layout.quit.left + layout.quit.width;
+    moveTo(progressBar,
+           {barLeft, middle - progressBarHeight / 2, barRight - barLeft, progressBarHeight});
+    const int textHeight = layout.pathBox.height;
+    moveTo(progressText,
+           {layout.pathBox.left, middle - textHeight / 2,
+            std::max(0, barLeft - buttonRowSpacing - layout.pathBox.left), textHeight});
   }
 
   void click(int id) {
+    if (run) return;  // input during a run is dropped
     switch (id) {
       case browseId:
         onBrowse(*this);
         break;
       case convertId:
-        onConvert(*this, convert);
+        startConversion();
         break;
       case quitId:
         onQuit(*this);
@@ -143,11 +191,156 @@ struct MainWindow::State final : MainView {
     }
   }
 
+  void startConversion() {
+    const std::string path = pathText();
+    if (path.empty()) {
+      showBox(errorTitle, noFileText, BoxIcon::error);
+      return;
+    }
+    wipeSecret(password);
+    runPath = path;
+    const HWND focus = GetFocus();
+    focusBeforeRun = focus && IsChild(window, focus) ? focus : convertButton;
+    startRun();
+  }
+
+  // Runs the conversion of runPath with the password (if any) on a thread of its own; the
+  // controls are disabled until it has ended.
+  void startRun() {
+    for (const HWND control : {pathBox, browse, convertButton, quit}) EnableWindow(control, FALSE);
+    runStarted = GetTickCount64();
+    progressShown = false;
+    try {
+      run = std::make_unique<ConversionThread>(
+          [this](brimvale::RunControl& control) { return convert(runPath, password, control); },
+          window, conversionEnded);
+    } catch (const std::exception&) {
+      endRun();
+      wipeSecret(password);
+      showBox(errorTitle, "the conversion could not be started", BoxIcon::error);
+      return;
+    }
+    SetTimer(window, progressTimer, progressPeriodMs, nullptr);
+    refreshCursor();
+  }
+
+  // From the timer: the run's progress, once it has taken a while.
+  void showProgress() {
+    if (!run) return;
+    if (!progressShown) {
+      if (GetTickCount64() - runStarted < progressAfterMs) return;
+      progressShown = true;
+      ShowWindow(convertButton, SW_HIDE);
+      ShowWindow(quit, SW_HIDE);
+      ShowWindow(progressBar, SW_SHOW);
+      ShowWindow(progressText, SW_SHOW);
+    }
+    const brimvale::RunControl& control = run->control();
+    const RunProgress progress = runProgress(control.recordsWritten(), control.countHint());
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(progressBar, GWL_STYLE));
+    const bool marquee = !progress.thousandths;
+    if (marquee != ((style & PBS_MARQUEE) != 0)) {
+      SetWindowLongPtrW(
+          progressBar, GWL_STYLE,
+          static_cast<LONG_PTR>(marquee ? style | PBS_MARQUEE : style & ~PBS_MARQUEE));
+      SendMessageW(progressBar, PBM_SETMARQUEE, marquee, 30);
+    }
+    if (progress.thousandths) SendMessageW(progressBar, PBM_SETPOS, *progress.thousandths, 0);
+    setText(window, progress.title);
+    setText(progressText, progress.text);
+  }
+
+  static void setText(HWND control, const std::string& text) {
+    const std::wstring wide = brimvale::toWide(text);
+    // Unchanged texts are not set again: a title or label that flickers ten times a second.
+    std::wstring shown(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    shown.resize(static_cast<std::size_t>(
+        std::max(GetWindowTextW(control, shown.data(), static_cast<int>(shown.size())), 0)));
+    if (shown != wide) SetWindowTextW(control, wide.c_str());
+  }
+
+  // The window as it was before the run: buttons back, enabled, the title without progress.
+  void endRun() {
+    KillTimer(window, progressTimer);
+    if (progressShown) {
+      ShowWindow(progressBar, SW_HIDE);
+      ShowWindow(progressText, SW_HIDE);
+      ShowWindow(convertButton, SW_SHOW);
+      ShowWindow(quit, SW_SHOW);
+      setText(window, std::string(windowTitle));
+      progressShown = false;
+    }
+    for (const HWND control : {pathBox, browse, convertButton, quit}) EnableWindow(control, TRUE);
+    refreshCursor();
+  }
+
+  // The run's thread has posted its end: what happens next is decided here, on the window's
+  // thread.
+  void conversionHasEnded() {
+    if (!run) return;
+    const brimvale::Result<brimvale::Exported> result = run->finish();
+    run.reset();
+    endRun();
+    if (closeWhenRunEnds) {
+      wipeSecret(password);
+      DestroyWindow(window);
+      return;
+    }
+    if (focusBeforeRun && IsWindowEnabled(focusBeforeRun)) SetFocus(focusBeforeRun);
+    if (!result && (result.error().kind == brimvale::Failure::passwordNeeded ||
+                    result.error().kind == brimvale::Failure::passwordWrong)) {
+      const PasswordRequest request{
+          .databaseName = fileName(runPath),
+          .error = result.error().kind == brimvale::Failure::passwordWrong ? result.error().message
+                                                                           : std::string(),
+      };
+      switch (dialogs.askPassword(window, request, password)) {
+        case PasswordAnswer::given:
+          startRun();
+          return;
+        case PasswordAnswer::cancelled:
+          wipeSecret(password);
+          return;  // the user chose not to go on: nothing to report
+        case PasswordAnswer::failed:
+          break;  // the reason why the password was asked for is what the user reads
+      }
+    }
+    wipeSecret(password);
+    if (!result && result.error().kind == brimvale::Failure::cancelled) return;
+    // What the user pressed as the run ended was meant for the window as it looked before:
+    // a queued Enter would close the result box before it was seen.
+    dropPendingInput();
+    if (result) {
+      showBox(boxText(successTitle), boxText(successText), BoxIcon::information);
+    } else {
+      showBox(boxText(errorTitle), boxText(result.error().message), BoxIcon::error);
+    }
+  }
+
+  // Closing during a run stops it; the window goes at once from the screen, and is destroyed
+  // once the run has ended (an earlier brimvale.csv stays as it was).
+  void closeDuringRun() {
+    closeWhenRunEnds = true;
+    run->cancel();
+    ShowWindow(window, SW_HIDE);
+  }
+
+  // The cursor under the mouse follows the run's start and end without waiting for a move.
+  void refreshCursor() {
+    POINT at{};
+    GetCursorPos(&at);
+    const HWND under = WindowFromPoint(at);
+    if (under == window || IsChild(window, under)) {
+      SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                   MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    }
+  }
+
   HWND addControl(const wchar_t* className, std::string_view text, DWORD style, DWORD exStyle,
                   int id) {
     const HWND control = CreateWindowExW(
-        exStyle, className, brimvale::toWide(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0,
-        0, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+        exStyle, className, brimvale::toWide(text).c_str(), WS_CHILD | style, 0, 0, 0, 0, window,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
         reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE)), nullptr);
     if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
     return control;
@@ -181,6 +374,25 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(state->font.get());
+    case WM_SETCURSOR:
+      // Nothing in the client area answers during a run; the frame still moves and sizes.
+      if (state->run && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      break;
+    case WM_TIMER:
+      if (wParam == progressTimer) state->showProgress();
+      return 0;
+    case conversionEnded:
+      state->conversionHasEnded();
+      return 0;
+    case WM_CLOSE:
+      if (state->run) {
+        state->closeDuringRun();
+        return 0;
+      }
+      break;
     case WM_COMMAND:
       if (HIWORD(wParam) != BN_CLICKED) break;
       if (LOWORD(wParam) == IDOK) {
@@ -228,8 +440,10 @@ MainWindow::~MainWindow() {
   if (state_->window) DestroyWindow(state_->window);
 }
 
-std::unique_ptr<MainWindow> MainWindow::create(HINSTANCE instance, Conversion convert,
+std::unique_ptr<MainWindow> MainWindow::create(HINSTANCE instance, BackgroundConversion convert,
                                                Win32Dialogs dialogs) {
+  const INITCOMMONCONTROLSEX progressClass{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&progressClass);
   auto state = std::make_unique<State>(std::move(convert), std::move(dialogs));
   state->font = createWindowFont();
   if (!state->font.get()) return nullptr;
@@ -255,13 +469,22 @@ std::unique_ptr<MainWindow> MainWindow::create(HINSTANCE instance, Conversion co
   if (!s.window) return nullptr;
   SendMessageW(s.window, WM_SETFONT, reinterpret_cast<WPARAM>(s.font.get()), FALSE);
 
-  // Creation order is the Tab order.
-  s.pathBox = s.addControl(L"EDIT", "", ES_LEFT | ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP,
-                           WS_EX_CLIENTEDGE, pathBoxId);
-  s.browse = s.addControl(L"BUTTON", browseLabel, BS_PUSHBUTTON | WS_TABSTOP, 0, browseId);
-  s.convertButton = s.addControl(L"BUTTON", convertLabel, BS_PUSHBUTTON | WS_TABSTOP, 0, convertId);
-  s.quit = s.addControl(L"BUTTON", quitLabel, BS_PUSHBUTTON | WS_TABSTOP, 0, quitId);
-  if (!s.pathBox || !s.browse || !s.convertButton || !s.quit) return nullptr;
+  // Creation order is the Tab order; the progress a run shows takes no focus.
+  s.pathBox =
+      s.addControl(L"EDIT", "", WS_VISIBLE | ES_LEFT | ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP,
+                   WS_EX_CLIENTEDGE, pathBoxId);
+  s.browse =
+      s.addControl(L"BUTTON", browseLabel, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 0, browseId);
+  s.convertButton =
+      s.addControl(L"BUTTON", convertLabel, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 0, convertId);
+  s.quit = s.addControl(L"BUTTON", quitLabel, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 0, quitId);
+  s.progressText = s.addControl(
+      L"STATIC", "", SS_RIGHT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE, 0, progressTextId);
+  s.progressBar = s.addControl(PROGRESS_CLASSW, "", 0, 0, progressBarId);
+  if (!s.pathBox || !s.browse || !s.convertButton || !s.quit || !s.progressText || !s.progressBar) {
+    return nullptr;
+  }
+  SendMessageW(s.progressBar, PBM_SETRANGE32, 0, 1000);
 
   s.layOut();
   ShowWindow(s.window, SW_SHOW);
@@ -284,6 +507,15 @@ HWND MainWindow::convertButton() const {
 }
 HWND MainWindow::quitButton() const {
   return state_->quit;
+}
+HWND MainWindow::progressBar() const {
+  return state_->progressBar;
+}
+HWND MainWindow::progressText() const {
+  return state_->progressText;
+}
+bool MainWindow::converting() const {
+  return state_->run != nullptr;
 }
 HFONT MainWindow::font() const {
   return state_->font.get();

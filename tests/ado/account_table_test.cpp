@@ -4,6 +4,7 @@
 
 #include "brimvale/ado/account_table.h"
 #include "brimvale/core/conversion.h"
+#include "brimvale/core/csv_writer.h"
 #include "tests/ado/allocation_count.h"
 #include "tests/ado/fake_ado.h"
 
@@ -351,12 +352,13 @@ INSTANTIATE_TEST_SUITE_P(
 // the run neither advances nor asks for another record.
 TEST(AdoTeardown, RowCannotBeWritten) {
   const std::u16string longName(200, u'n');
-  FakeAdo ado({column(u"Username", std::vector<Member>(100, replyText(longName)))});
+  // 132 header bytes and 216 per record: the record that overflows the buffer, counted from 0.
+  constexpr std::size_t overflowing = (CsvWriter::bufferSize - 132) / 216;
+  FakeAdo ado({column(u"Username", std::vector<Member>(overflowing + 10, replyText(longName)))});
   const RunRecord run = runConversion(ado, 1);
   ASSERT_FALSE(run.result);
   EXPECT_EQ(run.result.error().message, "failed to write CSV data: write out.csv: disk full");
-  // 132 header bytes and 216 per record: the 19th record overflows the 4096-byte buffer.
-  EXPECT_EQ(ado.row, 18u);
+  EXPECT_EQ(ado.row, overflowing);
   const std::vector<std::string> ending = {"get Fields.Item(0)", "get Field0.Value()",
                                            "release Field0"};
   std::vector<std::string> expected = ending;

@@ -339,8 +339,8 @@ TEST(WindowsCommandLineReader, FileAloneConvertsToStandardOutput) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
 }
 
-// The sample database cut inside its last page fails at record 8, after the first 4 KB of
-// records have gone to the file written aside: the earlier export stays as it was.
+// The sample database cut inside its last page fails at record 8, after the mark has gone to the
+// file written aside: the earlier export stays as it was.
 TEST(WindowsCommandLineCutDatabase, FailsPartWayLeavingTheEarlierExportAndNothingElse) {
   const ScratchDir dir;
   const ScratchDir streams;

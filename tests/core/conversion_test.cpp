@@ -1,4 +1,5 @@
 #include "brimvale/core/conversion.h"
+#include "brimvale/core/csv_writer.h"
 #include "brimvale/core/record_cells.h"
 
 #include <gtest/gtest.h>
@@ -197,11 +198,20 @@ TEST(Conversion, AFailedCommitIsAWriteFailure) {
   EXPECT_EQ(run.events, (std::vector<std::string>{"file committed", "file closed", "teardown"}));
 }
 
-std::vector<Row> bigRows(int count) {
+std::vector<Row> bigRows(std::size_t count) {
   return std::vector<Row>(count, Row{{"Username", std::string(1500, 'u')}});
 }
 
+// The record of bigRows (1500 bytes, fifteen commas and the LF) during which the output, header
+// included, reaches `bytes`: counted from one.
+std::size_t bigRowReaching(std::size_t bytes) {
+  constexpr std::size_t recordSize = 1500 + 15 + 1;
+  return (bytes - header.size() + recordSize - 1) / recordSize;
+}
+
 TEST(Conversion, WriteFailures) {
+  constexpr std::size_t buffer = CsvWriter::bufferSize;
+  const std::size_t rows = bigRowReaching(3 * buffer);
   const struct {
     const char* name;
     std::vector<Row> rows;
@@ -212,12 +222,12 @@ TEST(Conversion, WriteFailures) {
   } cases[] = {
       {"mark", {}, 0, "failed to write CSV header: write out.csv: disk full", 0, 0},
       // A header that fails can only show at the final write when it fits in the buffer;
-      // an output above 4096 bytes fails at the record during which a buffer write fails.
+      // an output above a buffer fails at the record during which a buffer write fails.
       {"final flush", workedExample, 1, "failed to write CSV data: write out.csv: disk full", 2, 3},
-      {"during a record", bigRows(10), 1, "failed to write CSV data: write out.csv: disk full", 3,
-       3},
-      {"later record", bigRows(10), 2, "failed to write CSV data: write out.csv: disk full", 6,
-       3 + 4096},
+      {"during a record", bigRows(rows), 1, "failed to write CSV data: write out.csv: disk full",
+       bigRowReaching(buffer), 3},
+      {"later record", bigRows(rows), 2, "failed to write CSV data: write out.csv: disk full",
+       bigRowReaching(2 * buffer), 3 + buffer},
   };
   for (const auto& c : cases) {
     ConversionRun run;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "tests/core/memory_file.h"
 
 using namespace brimvale;
@@ -62,27 +67,30 @@ TEST(CsvWriter, RecordsEndWithLfAndEmptyFieldsAreNothing) {
   EXPECT_EQ(log.bytes, ",a,,b c,\n\n");
 }
 
+constexpr std::size_t bufferSize = CsvWriter::bufferSize;
+
 TEST(CsvWriter, FillsWholeBuffersAndSplitsLongFields) {
   MemoryFileLog log;
   MemoryFile file(log);
   CsvWriter csv(file);
-  const std::string big(10000, 'x');
-  const std::string quoted = "\"" + std::string(3000, 'y') + "\"";  // doubled to 2 bytes each
+  // The quoted field, 3006 bytes with its doubled quotes, straddles the third buffer's end.
+  const std::string big(3 * bufferSize - 1000, 'x');
+  const std::string quoted = "\"" + std::string(3000, 'y') + "\"";
   const std::string_view record[] = {big, quoted};
   ASSERT_TRUE(csv.writeRecord(record));
-  EXPECT_EQ(log.writes, (std::vector<std::size_t>{4096, 4096, 4096}));
+  EXPECT_EQ(log.writes, (std::vector<std::size_t>{bufferSize, bufferSize, bufferSize}));
   ASSERT_TRUE(csv.flush());
   const std::string expected = big + ",\"\"\"" + std::string(3000, 'y') + "\"\"\"\n";
   EXPECT_EQ(log.bytes, expected);
-  EXPECT_EQ(log.writes.size(), 4u);
-  for (std::size_t i = 0; i + 1 < log.writes.size(); ++i) EXPECT_EQ(log.writes[i], 4096u);
+  EXPECT_EQ(log.writes, (std::vector<std::size_t>{bufferSize, bufferSize, bufferSize,
+                                                  expected.size() - 3 * bufferSize}));
 }
 
 TEST(CsvWriter, FirstFailureSticks) {
   MemoryFileLog log;
   MemoryFile file(log, /*failAt=*/1);
   CsvWriter csv(file);
-  const std::string chunk(3000, 'z');
+  const std::string chunk(bufferSize / 4 * 3, 'z');
   const std::string_view record[] = {chunk};
   ASSERT_TRUE(csv.writeRecord(record));         // buffered
   const auto second = csv.writeRecord(record);  // first buffer write succeeds
@@ -92,7 +100,66 @@ TEST(CsvWriter, FirstFailureSticks) {
   EXPECT_EQ(third.error(), "write out.csv: disk full");
   EXPECT_EQ(csv.writeRecord(record).error(), "write out.csv: disk full");
   EXPECT_EQ(csv.flush().error(), "write out.csv: disk full");
-  EXPECT_EQ(log.bytes.size(), 4096u);  // nothing reached the file after the failure
+  EXPECT_EQ(log.bytes.size(), bufferSize);  // nothing reached the file after the failure
+}
+
+// Takes the writer's output without keeping it: how many writes of which size, and a hash of
+// the bytes.
+class CountingFile final : public OutputFile {
+ public:
+  std::expected<std::size_t, std::string> write(std::string_view bytes) override {
+    writes.push_back(bytes.size());
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+    return bytes.size();
+  }
+  std::vector<std::size_t> writes;
+  std::uint64_t hash = 0xCBF29CE484222325u;
+};
+
+// An export the size of a shop's 200,000 accounts (55 MB) reaches the file in whole buffers of
+// at least 64 KB: fewer than a thousand writes, not one per record or per 4 KB.
+TEST(CsvWriter, ALargeExportGoesOutInPiecesOfAtLeast64KB) {
+  CountingFile file;
+  CountingFile expected;
+  std::size_t total = 0;
+  {
+    CsvWriter csv(file);
+    std::array<std::string, 16> texts;
+    std::array<std::string_view, 16> record;
+    std::string line;
+    for (std::size_t row = 0; row < 200'000; ++row) {
+      // Fields of several lengths, some quoted, some empty, as accounts have.
+      texts[0] = "user" + std::to_string(row);
+      texts[1] = std::to_string(row % 9973) + ".25";
+      texts[4] = row % 3 == 0 ? "" : "Dvo\xC5\x99\xC3\xA1k";
+      texts[5] = "\xE5\xB1\xB1\xE7\x94\xB0";
+      texts[6] = row % 4 == 0 ? "" : "2027-04-20 00:00:00 +0000 UTC";
+      texts[8] = "+93 638 " + std::to_string(1000 + row % 9000);
+      texts[9] = std::string(row % 7 == 0 ? 600 : 40, 'c') + (row % 5 == 0 ? ", \"noted\"" : "");
+      texts[10] = "1945-12-05 00:00:00 +0000 UTC";
+      texts[11] = "user" + std::to_string(row) + "@example.com";
+      texts[14] = row % 2 == 0 ? "12 Main St,Springfield" : "";
+      line.clear();
+      for (std::size_t i = 0; i < record.size(); ++i) {
+        record[i] = texts[i];
+        if (i > 0) line += ',';
+        appendField(line, texts[i]);
+      }
+      line += '\n';
+      total += line.size();
+      ASSERT_TRUE(expected.write(line));
+      ASSERT_TRUE(csv.writeRecord(record));
+    }
+    ASSERT_TRUE(csv.flush());
+  }
+  EXPECT_EQ(file.hash, expected.hash);
+  ASSERT_GT(total, 50'000'000u);
+  EXPECT_EQ(file.writes.size(), (total + bufferSize - 1) / bufferSize);
+  EXPECT_GE(bufferSize, 64u * 1024);
+  for (std::size_t i = 0; i + 1 < file.writes.size(); ++i) {
+    ASSERT_EQ(file.writes[i], bufferSize) << "write " << i;
+  }
+  EXPECT_EQ(file.writes.back(), total - (file.writes.size() - 1) * bufferSize);
 }
 
 TEST(CsvWriter, ShortWriteIsAFailure) {

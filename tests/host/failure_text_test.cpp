@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "brimvale/core/run_control.h"
 #include "tests/mdb/database_edit.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
@@ -68,10 +69,11 @@ const KindCase kindCases[] = {
      "The database holds something that access2csv's own reader cannot read.\n"
      "failed to read Accounts table: the column Phone has a type (72) that this program cannot "
      "read\n\n<engine offer>"},
-    {Failure::passwordNeeded, "The database is protected with a password.",
-     "The database is protected with a password.\n\nGive its password to convert it."},
+    {Failure::passwordNeeded, "The database is encrypted with a password.",
+     "The database is protected with a password; give its password to read it.\n"
+     "The database is encrypted with a password."},
     {Failure::passwordWrong, "The password is wrong.",
-     "The password is wrong.\n\nGive the database's password; upper and lower case count."},
+     "The password is wrong.\n\nUpper and lower case count."},
     {Failure::noTable, noAccounts,
      "The database has no Accounts table that access2csv can read.\n" + noAccounts +
          "\n\nConvert the Brimvale database that holds the accounts."},
@@ -204,10 +206,21 @@ const RealCase realCases[] = {
      Failure::passwordNeeded,
      [](const ScratchDir&) {
        return std::string(
-           "The database is protected with a password.\n"
-           "The database is protected with a password. Open it in Access, remove the password "
-           "(Database Tools, Unset Database Password) and convert it again.\n\n"
-           "Give its password to convert it.");
+           "The database is protected with a password; give its password to read it.");
+     }},
+    // Encrypted from Access 2007 on: an engine reads it with the password.
+    {"EncryptedAccdb",
+     [](const ScratchDir& dir) {
+       return edited(dir, "accounts.accdb", [](std::string& bytes) {
+         setHeaderBytes(bytes, 0x3E, le32Bytes(0x2468ACE0));
+       });
+     },
+     Failure::unsupported,
+     [](const ScratchDir&) {
+       return "The database holds something that access2csv's own reader cannot read.\n"
+              "The database is encrypted with a password. Open it in Access, remove the "
+              "password (File, Info, Decrypt Database) and convert it again.\n\n" +
+              engineOffer();
      }},
     {"AColumnOfATypeOurReaderDoesNotKnow",
      [](const ScratchDir& dir) {
@@ -239,6 +252,20 @@ TEST_P(ShownFailure, IsWhatTheWindowShowsAndTheEarlierExportStays) {
 
 INSTANTIATE_TEST_SUITE_P(RealFiles, ShownFailure, ::testing::ValuesIn(realCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The password the window was given is not the database's: said so, in the words of the
+// password dialog that asks again.
+TEST(ShownFailure, OfAWrongPasswordSaysThatCaseCounts) {
+  const ScratchDir dir;
+  const auto database = edited(
+      dir, "accounts.mdb", [](std::string& bytes) { bytes = withJet4Password(bytes, u"shop"); });
+  RunControl control;
+  const auto result = BrimvaleToCSV(utf8(database), std::string("Shop"), control);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "The password is wrong.\n\nUpper and lower case count.");
+  EXPECT_EQ(result.error().kind, Failure::passwordWrong);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
+}
 
 #ifdef _WIN32
 // Another program holds the database open and shares it with nobody: the system's own text,

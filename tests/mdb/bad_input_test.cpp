@@ -79,15 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "The database is encrypted with a password. Open it in Access, remove the "
                  "password (File, Info, Decrypt Database) and convert it again.",
-                 Failure::passwordNeeded},
+                 Failure::unsupported},
         BadInput{"ProtectedWithAPassword",
                  [](const ScratchDir& dir) {
                    return edited(dir, "accounts.mdb", [](std::string& bytes) {
                      bytes = withJet4Password(bytes, u"shop");
                    });
                  },
-                 "The database is protected with a password. Open it in Access, remove the "
-                 "password (Database Tools, Unset Database Password) and convert it again.",
+                 "The database is protected with a password; give its password to read it.",
                  Failure::passwordNeeded},
         BadInput{"AccountsIsASavedQuery",
                  [](const ScratchDir& dir) {

@@ -81,6 +81,17 @@ inline std::string withJet4Password(std::string database, std::u16string_view pa
   return database;
 }
 
+// A Jet 3 database password: up to 20 bytes in the file's code page, behind the header's own
+// obscuring only.
+inline std::string withJet3Password(std::string database, std::string_view password) {
+  toggleHeader(database);
+  for (std::size_t i = 0; i < 20; ++i) {
+    database[0x42 + i] = i < password.size() ? password[i] : '\0';
+  }
+  toggleHeader(database);
+  return database;
+}
+
 // The file offset of a fixed-length column's bytes in the catalog row of `name`, or 0.
 inline std::size_t catalogFieldOffset(const std::string& database, std::string_view name,
                                       std::string_view column) {

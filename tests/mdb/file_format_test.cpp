@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/mdb/database_edit.h"
 #include "tests/support/file_bytes.h"
 
@@ -14,10 +16,11 @@ namespace {
 
 const std::filesystem::path dataDir = TEST_DATA_DIR;
 
-Result<mdb::DatabaseHeader> headerOf(const std::string& bytes) {
+Result<mdb::DatabaseHeader> headerOf(const std::string& bytes,
+                                     const std::optional<std::string>& password = {}) {
   MemoryDatabaseFile file(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  return mdb::readDatabaseHeader(file);
+  return mdb::readDatabaseHeader(file, password);
 }
 
 TEST(FileFormat, TellsTheFormatOfEachFixture) {
@@ -66,17 +69,60 @@ TEST(FileFormat, RefusesWhatItCannotRead) {
        }(),
        "The database is encrypted with a password. Open it in Access, remove the password "
        "(File, Info, Decrypt Database) and convert it again.",
-       Failure::passwordNeeded},
-      {"mdb with a password", withJet4Password(accounts, u"secret"),
-       "The database is protected with a password. Open it in Access, remove the password "
-       "(Database Tools, Unset Database Password) and convert it again.",
-       Failure::passwordNeeded},
+       Failure::unsupported},
   };
   for (const auto& c : cases) {
     const auto header = headerOf(c.bytes);
     ASSERT_FALSE(header) << c.name;
     EXPECT_EQ(header.error().message, c.reason) << c.name;
     EXPECT_EQ(header.error().kind, c.kind) << c.name;
+  }
+}
+
+// A Jet 4 database password is compared with the one given, character for character (case
+// and characters beyond Latin-1 count); a database without a password takes any or none.
+TEST(FileFormat, ComparesAJet4DatabasePassword) {
+  const std::string accounts = readBytes(dataDir / "accounts.mdb");
+  const std::string needed =
+      "The database is protected with a password; give its password to read it.";
+  const std::string wrong = "The password is wrong.";
+  const struct {
+    const char* name;
+    std::u16string stored;  // empty: no password
+    std::optional<std::string> given;
+    std::optional<Failure> kind;  // nullopt: the header is read
+  } cases[] = {
+      {"none, none given", u"", std::nullopt, std::nullopt},
+      {"none, one given", u"", "secret", std::nullopt},
+      {"the right one", u"secret", "secret", std::nullopt},
+      {"none given", u"secret", std::nullopt, Failure::passwordNeeded},
+      {"an empty one given", u"secret", "", Failure::passwordWrong},
+      {"another case", u"secret", "Secret", Failure::passwordWrong},
+      {"a prefix", u"secret", "secre", Failure::passwordWrong},
+      {"a longer one", u"secret", "secrets", Failure::passwordWrong},
+      {"twenty characters", u"abcdefghijklmnopqrst", "abcdefghijklmnopqrst", std::nullopt},
+      {"twenty and one more", u"abcdefghijklmnopqrst", "abcdefghijklmnopqrstu",
+       Failure::passwordWrong},
+      {"Greek and a euro sign", u"\u03b1\u03b2\u20ac1",
+       "\xce\xb1\xce\xb2\xe2\x82\xac"
+       "1",
+       std::nullopt},
+      {"Greek, another letter", u"\u03b1\u03b2\u20ac1",
+       "\xce\xb1\xce\xb3\xe2\x82\xac"
+       "1",
+       Failure::passwordWrong},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = c.stored.empty() ? accounts : withJet4Password(accounts, c.stored);
+    const auto header = headerOf(bytes, c.given);
+    if (!c.kind) {
+      EXPECT_TRUE(header) << c.name << ": " << header.error().message;
+      continue;
+    }
+    ASSERT_FALSE(header) << c.name;
+    EXPECT_EQ(header.error().kind, *c.kind) << c.name;
+    EXPECT_EQ(header.error().message, *c.kind == Failure::passwordNeeded ? needed : wrong)
+        << c.name;
   }
 }
 

@@ -52,8 +52,8 @@ TEST(CutDatabase, FailsPartWayLeavingTheEarlierExportAndNothingElse) {
   }
 }
 
-// The sample database cut inside its last page loses the Comment of record 8, when the first
-// 4 KB of records have already gone to the file written aside. Runs without the benchmark file.
+// The sample database cut inside its last page loses the Comment of record 8, when the mark has
+// already gone to the file written aside. Runs without the benchmark file.
 TEST(CutDatabase, TheSampleCutInsideItsLastPageFailsAtItsEighthRecord) {
   const ScratchDir dir;
   std::string bytes = readBytes(std::filesystem::path(TEST_DATA_DIR) / "accounts.mdb");

@@ -1,4 +1,4 @@
-// A disk that fills up during a run, on a 64 KB tmpfs: the run fails with the write's own text,
+// A disk that fills up during a run, on a 256 KB tmpfs: the run fails with the write's own text,
 // the earlier export stays byte for byte, and nothing else is left in the folder.
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "brimvale/core/conversion.h"
+#include "brimvale/core/csv_writer.h"
 #include "tests/core/scripted_table.h"
 #include "tests/support/export_files.h"
 #include "tests/support/host_file.h"
@@ -23,7 +24,7 @@ using namespace testing_support;
 
 namespace {
 
-// A 64 KB tmpfs in a mount namespace of this test's process alone, so that it goes with the
+// A 256 KB tmpfs in a mount namespace of this test's process alone, so that it goes with the
 // process whatever happens.
 class SmallDisk : public ::testing::Test {
  protected:
@@ -32,7 +33,7 @@ class SmallDisk : public ::testing::Test {
     std::filesystem::create_directory(disk);
     if (::unshare(CLONE_NEWNS) != 0 ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
       GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
                    << "); this needs root, as in CI";
     }
@@ -65,6 +66,12 @@ class SmallDisk : public ::testing::Test {
     return convertAccounts((disk / "shop.mdb").string(), platform);
   }
 
+  // How many records the run asked for.
+  std::size_t recordsRead() const {
+    return static_cast<std::size_t>(
+        std::count(log.calls.begin(), log.calls.end(), "fieldText Username"));
+  }
+
   const ScratchDir scratch;
   std::filesystem::path disk;
   bool mounted = false;
@@ -73,10 +80,14 @@ class SmallDisk : public ::testing::Test {
 
 const std::string earlierExport = std::string(20000, 'e');
 
+// 1516 bytes a record: more records than the disk has room for.
+constexpr std::size_t manyRecords = 250;  // 379 KB
+
 TEST_F(SmallDisk, FullDuringTheRecords) {
   writeBytes(disk / "brimvale.csv", earlierExport);
-  const auto result = convert(60);  // 90 KB of records
+  const auto result = convert(manyRecords);
   ASSERT_FALSE(result);
+  EXPECT_LT(recordsRead(), manyRecords);
   EXPECT_EQ(result.error().message, "failed to write CSV data: write " +
                                         (disk / "brimvale.csv").string() +
                                         ": No space left on device");
@@ -97,16 +108,22 @@ TEST_F(SmallDisk, FullFromTheStart) {
   EXPECT_EQ(namesIn(disk), (std::vector<std::string>{"brimvale.csv", "filler"}));
 }
 
-// Room for a buffer or a few, not for the rest: the failure shows at the record during which a
-// buffer could not be written.
+// Room for a buffer or two, not for the rest: the failure shows at the record during which a
+// buffer could not be written, and no record is read after it.
 TEST_F(SmallDisk, FullAfterAFewBuffers) {
-  for (const std::size_t room : {4096u, 16384u}) {
+  constexpr std::size_t buffer = CsvWriter::bufferSize;
+  for (const std::size_t room : {buffer + 4096, 2 * buffer + 16384}) {
     SCOPED_TRACE(room);
     writeBytes(disk / "brimvale.csv", earlierExport);
     std::filesystem::remove(disk / "filler");
     fillUpTo(room);
-    const auto result = convert(30);
+    log.calls.clear();
+    const auto result = convert(manyRecords);
     ASSERT_FALSE(result);
+    // The buffer that finds no room, and the record (counted from one) that reaches its end
+    // after the 132 bytes of the header.
+    const std::size_t failing = room / buffer + 1;
+    EXPECT_EQ(recordsRead(), (failing * buffer - 132 + 1515) / 1516);
     EXPECT_EQ(result.error().message, "failed to write CSV data: write " +
                                           (disk / "brimvale.csv").string() +
                                           ": No space left on device");

@@ -6,15 +6,20 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brimvale/posix/unique_fd.h"
@@ -92,27 +97,149 @@ TEST(PosixOutputFile, AReplacedFilePassesOnItsOwnersWhereThisProcessMayGiveFiles
   EXPECT_EQ(status.st_gid, nobody);
 }
 
-TEST(PosixOutputFile, ALinkKeepsPointingAtTheFileItReplaces) {
-  const ScratchDir dir;
-  std::filesystem::create_directory(dir.path() / "shared");
-  writeBytes(dir.path() / "shared" / "accounts.csv", "earlier");
-  std::filesystem::create_symlink("shared/accounts.csv", dir.path() / "brimvale.csv");
-  exportTo(dir.path() / "brimvale.csv", "new");
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "brimvale.csv"));
-  EXPECT_EQ(readBytes(dir.path() / "shared" / "accounts.csv"), "new");
-  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"brimvale.csv", "shared"}));
-  EXPECT_EQ(namesIn(dir.path() / "shared"), std::vector<std::string>{"accounts.csv"});
+// Who owns a link and what it leads to: the user running the conversion, or another user.
+enum class Owner { runner, another, nothing };
+
+struct LinkCase {
+  const char* name;
+  Owner link;
+  Owner target;  // nothing: the link leads nowhere
+  bool followed;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) {
+  *out << c.name;
 }
 
-// A pipe (like a device) has no earlier export to keep and must stay what it is.
-TEST(PosixOutputFile, APipeIsWrittenStraightThrough) {
+class LinksBesideTheDatabase : public ::testing::TestWithParam<LinkCase> {};
+
+// A link is followed only when it and its file are the runner's own; any other is replaced
+// itself, and the file it names stays as it was.
+TEST_P(LinksBesideTheDatabase, AreFollowedOnlyWhenTheLinkAndItsFileAreTheRunners) {
+  const LinkCase& c = GetParam();
+  const bool root = ::geteuid() == 0;
+  if ((c.link == Owner::another || c.target == Owner::another) && !root) {
+    GTEST_SKIP() << "needs root to give a file to another user";
+  }
   const ScratchDir dir;
-  const auto pipe = dir.path() / "brimvale.csv";
+  std::filesystem::create_directory(dir.path() / "shared");
+  const auto target = dir.path() / "shared" / "accounts.csv";
+  const auto link = dir.path() / "brimvale.csv";
+  if (c.target != Owner::nothing) {
+    writeBytes(target, "earlier");
+    if (c.target == Owner::another) {
+      ASSERT_EQ(::chown(target.c_str(), nobody, nobody), 0);
+    }
+  }
+  std::filesystem::create_symlink("shared/accounts.csv", link);
+  if (c.link == Owner::another) {
+    ASSERT_EQ(::lchown(link.c_str(), nobody, nobody), 0);
+  }
+
+  exportTo(link, "new");
+
+  EXPECT_EQ(std::filesystem::is_symlink(link), c.followed);
+  EXPECT_EQ(readBytes(link), "new");
+  if (c.followed) {
+    EXPECT_EQ(readBytes(target), "new");
+  } else if (c.target == Owner::nothing) {
+    EXPECT_FALSE(std::filesystem::exists(target));
+  } else {
+    EXPECT_EQ(readBytes(target), "earlier");
+  }
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"brimvale.csv", "shared"}));
+  EXPECT_EQ(namesIn(dir.path() / "shared"), c.target == Owner::nothing
+                                                ? std::vector<std::string>{}
+                                                : std::vector<std::string>{"accounts.csv"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinksBesideTheDatabase,
+    ::testing::Values(
+        LinkCase{"TheRunnersLinkToTheRunnersFile", Owner::runner, Owner::runner, true},
+        LinkCase{"TheRunnersLinkToAnothersFile", Owner::runner, Owner::another, false},
+        LinkCase{"AnothersLinkToTheRunnersFile", Owner::another, Owner::runner, false},
+        LinkCase{"AnothersLinkToAnothersFile", Owner::another, Owner::another, false},
+        LinkCase{"TheRunnersLinkToNothing", Owner::runner, Owner::nothing, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A socket bound at a path, as a program that listens there has it.
+class BoundSocket {
+ public:
+  explicit BoundSocket(const std::filesystem::path& path)
+      : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    bound_ = fd_.get() >= 0 &&
+             ::bind(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  bool bound() const { return bound_; }
+
+ private:
+  UniqueFd fd_;
+  bool bound_ = false;
+};
+
+mode_t typeOf(const std::filesystem::path& path) {
+  return statusOf(path).st_mode & S_IFMT;
+}
+
+// Beside the database, brimvale.csv must be a file: a named pipe, a device or a socket there is
+// refused with what it is, and stays as it was.
+TEST(PosixOutputFile, BesideTheDatabaseAPipeADeviceOrASocketIsRefused) {
+  const ScratchDir dir;
+  const auto pipe = dir.path() / "pipe" / "brimvale.csv";
+  std::filesystem::create_directory(pipe.parent_path());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto socket = dir.path() / "socket" / "brimvale.csv";
+  std::filesystem::create_directory(socket.parent_path());
+  const BoundSocket listening(socket);
+  ASSERT_TRUE(listening.bound());
+  const struct {
+    std::filesystem::path path;
+    mode_t type;
+    std::string reason;
+  } cases[] = {
+      {pipe, S_IFIFO, "is a named pipe, not a file"},
+      {socket, S_IFSOCK, "is a socket, not a file"},
+      {"/dev/null", S_IFCHR, "is a device, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto file = posix::createOutputFile(c.path.string());
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error(), "open " + c.path.string() + ": " + c.reason);
+    EXPECT_EQ(typeOf(c.path), c.type);
+    if (c.path.parent_path() != "/dev") {
+      EXPECT_EQ(namesIn(c.path.parent_path()), std::vector<std::string>{"brimvale.csv"});
+    }
+  }
+}
+
+// Root's own link to a device is followed, as the runner's would be, and leads to a refusal.
+TEST(PosixOutputFile, BesideTheDatabaseALinkToADeviceIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root owns /dev/null and may be followed to it";
+  const ScratchDir dir;
+  const auto link = dir.path() / "brimvale.csv";
+  std::filesystem::create_symlink("/dev/null", link);
+  const auto file = posix::createOutputFile(link.string());
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error(), "open " + link.string() + ": is a device, not a file");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
+}
+
+// A pipe or a device that the user names (-o) has no earlier export to keep and must stay what
+// it is: the output goes through it.
+TEST(PosixNamedOutputFile, APipeWithAReaderIsWrittenStraightThrough) {
+  const ScratchDir dir;
+  const auto pipe = dir.path() / "out.csv";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const UniqueFd reader(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   ASSERT_GE(reader.get(), 0);
   {
-    auto file = posix::createOutputFile(pipe.string());
+    auto file = posix::createNamedOutputFile(pipe.string());
     ASSERT_TRUE(file) << file.error();
     ASSERT_EQ((*file)->write("through"), 7u);
     ASSERT_TRUE((*file)->commit());
@@ -120,8 +247,89 @@ TEST(PosixOutputFile, APipeIsWrittenStraightThrough) {
   char got[16] = {};
   EXPECT_EQ(::read(reader.get(), got, sizeof got), 7);
   EXPECT_EQ(std::string(got), "through");
-  EXPECT_TRUE(S_ISFIFO(statusOf(pipe).st_mode));
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
+  // Written, and closed: the reader sees the end.
+  EXPECT_EQ(::read(reader.get(), got, sizeof got), 0);
+  EXPECT_EQ(typeOf(pipe), S_IFIFO);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.csv"});
+}
+
+// A reader that opens the pipe a moment after the conversion (`access2csv-cli -o pipe & gzip <
+// pipe`) gets the whole output; writes wait for it as it reads.
+TEST(PosixNamedOutputFile, APipesReaderMayComeAMomentLater) {
+  const ScratchDir dir;
+  const auto pipe = dir.path() / "out.csv";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string output(1 << 20, 'p');  // more than the pipe holds
+  std::string received;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const UniqueFd in(::open(pipe.c_str(), O_RDONLY | O_CLOEXEC));
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(in.get(), buffer, sizeof buffer)) > 0;) {
+      received.append(buffer, static_cast<std::size_t>(got));
+    }
+  });
+  {
+    auto file = posix::createNamedOutputFile(pipe.string());
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ((*file)->write(output), output.size());
+  }
+  reader.join();
+  EXPECT_EQ(received.size(), output.size());
+  EXPECT_TRUE(received == output);
+}
+
+// A pipe that nobody reads: the open gives up after its wait and says why, rather than keep the
+// run waiting for ever (or read the pipe itself until it fills). Nothing of this process is left
+// at the pipe: a writer that opens it without waiting still finds no reader.
+TEST(PosixNamedOutputFile, APipeThatNobodyReadsEndsTheOpen) {
+  const ScratchDir dir;
+  const auto pipe = dir.path() / "out.csv";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto file = posix::createNamedOutputFile(pipe.string());
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error(), "open " + pipe.string() +
+                              ": no program opened the named pipe for reading within " +
+                              std::to_string(posix::namedPipeReaderWaitSeconds) + " seconds");
+  EXPECT_EQ(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC), -1);
+  EXPECT_EQ(errno, ENXIO);
+  EXPECT_EQ(typeOf(pipe), S_IFIFO);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.csv"});
+}
+
+TEST(PosixNamedOutputFile, ADeviceIsWrittenAndASocketRefused) {
+  {
+    auto file = posix::createNamedOutputFile("/dev/null");
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ((*file)->write("discarded"), 9u);
+    EXPECT_TRUE((*file)->commit());
+  }
+  EXPECT_EQ(typeOf("/dev/null"), S_IFCHR);
+
+  const ScratchDir dir;
+  const auto socket = dir.path() / "out.csv";
+  const BoundSocket listening(socket);
+  ASSERT_TRUE(listening.bound());
+  const auto file = posix::createNamedOutputFile(socket.string());
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error(), "open " + socket.string() + ": is a socket, not a file");
+  EXPECT_EQ(typeOf(socket), S_IFSOCK);
+}
+
+// A file that the user names is replaced as brimvale.csv is.
+TEST(PosixNamedOutputFile, AFileIsReplacedOnlyWhenCommitted) {
+  const ScratchDir dir;
+  const auto path = dir.path() / "out.csv";
+  writeBytes(path, "earlier");
+  {
+    auto file = posix::createNamedOutputFile(path.string());
+    ASSERT_TRUE(file) << file.error();
+    ASSERT_EQ((*file)->write("new"), 3u);
+    EXPECT_EQ(readBytes(path), "earlier");
+    ASSERT_TRUE((*file)->commit());
+  }
+  EXPECT_EQ(readBytes(path), "new");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.csv"});
 }
 
 TEST(PosixOutputFile, AMissingFolderIsNamedByTheOutputPath) {
@@ -227,5 +435,34 @@ INSTANTIATE_TEST_SUITE_P(
         // Unlike a write in place, a replacement needs the folder: such a file is refused too.
         Refusal{"WritableFileInAFolderNotWritable", false, 0555, 0666, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The attack that links are judged for: in a shared folder (sticky, as /tmp is) another user
+// plants brimvale.csv as a link to a file of the victim's. The victim's run neither follows it
+// nor can replace it, and says so before it converts anything; the victim's file stays as it was.
+TEST(PosixOutputFile, AnotherUsersLinkInASharedFolderIsNeitherFollowedNorReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as three users";
+  constexpr uid_t victim = 4242;
+  const ScratchDir scratch;
+  ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+  const auto home = scratch.path() / "home";
+  const auto shared = scratch.path() / "shared";
+  std::filesystem::create_directory(home);
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chown(home.c_str(), victim, victim), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const auto precious = home / "precious.csv";
+  writeBytes(precious, "the victim's own");
+  ASSERT_EQ(::chown(precious.c_str(), victim, victim), 0);
+  const auto planted = shared / "brimvale.csv";
+  std::filesystem::create_symlink(precious, planted);
+  ASSERT_EQ(::lchown(planted.c_str(), nobody, nobody), 0);
+
+  EXPECT_EQ(createdAs(victim, planted.string()),
+            "open " + planted.string() + ": Operation not permitted");
+  EXPECT_EQ(readBytes(precious), "the victim's own");
+  EXPECT_TRUE(std::filesystem::is_symlink(planted));
+  EXPECT_EQ(namesIn(shared), std::vector<std::string>{"brimvale.csv"});
+  EXPECT_EQ(namesIn(home), std::vector<std::string>{"precious.csv"});
+}
 
 }  // namespace

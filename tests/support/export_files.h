@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "brimvale/core/csv_writer.h"
 #include "tests/support/scratch_dir.h"
 
 namespace testing_support {
@@ -36,10 +37,12 @@ inline bool isAsideName(const std::string& name) {
   return std::regex_match(name, std::regex(R"(\.brimvale\.csv\.[0-9a-f]{16}\.tmp)"));
 }
 
-// The run that the interrupt tests pause: 20 records of 1.5 KB, each all of one letter, paused
-// after 8, when two buffers have reached the disk.
-constexpr int pausedRunRecords = 20;
-constexpr int pausedRunPauseAt = 8;
+// The run that the interrupt tests pause: records of 1.5 KB (1516 bytes with their commas and
+// LF), each all of one letter, paused once two of the CSV writer's buffers have reached the disk
+// (after the 132 bytes of the header), half-way through.
+constexpr int pausedRunPauseAt =
+    static_cast<int>((2 * brimvale::CsvWriter::bufferSize - 132) / 1516 + 1);
+constexpr int pausedRunRecords = 2 * pausedRunPauseAt;
 
 // The whole export of that run when it is let go.
 inline std::string pausedRunExport(char letter) {
@@ -57,7 +60,8 @@ inline void expectHalfWay(const ScratchDir& dir) {
   const auto names = namesIn(dir.path());
   ASSERT_EQ(names.size(), 2u);
   EXPECT_TRUE(isAsideName(names.front())) << names.front();
-  EXPECT_GE(std::filesystem::file_size(dir.path() / names.front()), 8192u);
+  EXPECT_GE(std::filesystem::file_size(dir.path() / names.front()),
+            2 * brimvale::CsvWriter::bufferSize);
 }
 
 }  // namespace testing_support

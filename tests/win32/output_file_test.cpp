@@ -6,10 +6,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "brimvale/win32/error_text.h"
 #include "brimvale/win32/output_file.h"
+#include "brimvale/win32/owners.h"
+#include "brimvale/win32/wide.h"
 #include "tests/support/export_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wine_detection.h"
@@ -271,6 +275,85 @@ MessageSource answering(std::map<unsigned long, std::string> byLanguage) {
     }
     return std::unexpected(static_cast<unsigned long>(ERROR_RESOURCE_LANG_NOT_FOUND));
   };
+}
+
+// A pipe server of this test's, named for this process and `what`.
+std::wstring pipeName(const wchar_t* what) {
+  return L"\\\\.\\pipe\\access2csv-" + std::wstring(what) + L"-" +
+         std::to_wstring(GetCurrentProcessId());
+}
+
+// Beside the database brimvale.csv must be a file: a device or a named pipe there is refused
+// with what it is.
+TEST(Win32File, BesideTheDatabaseADeviceOrANamedPipeIsRefused) {
+  const std::wstring name = pipeName(L"beside");
+  const UniqueHandle server(CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr));
+  ASSERT_TRUE(server.valid());
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {{"NUL", "is a device, not a file"}, {fromWide(name), "is a named pipe, not a file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto file = win32::createOutputFile(c.path);
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error(), "open " + c.path + ": " + c.reason);
+  }
+}
+
+// A device or a named pipe that the user names (-o) takes the output as it is; the pipe is
+// opened for writing only, as a server that only reads allows.
+TEST(Win32NamedFile, ADeviceOrANamedPipeIsWrittenTo) {
+  {
+    auto file = win32::createNamedOutputFile("NUL");
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ((*file)->write("discarded"), 9u);
+    EXPECT_TRUE((*file)->commit());
+  }
+  const std::wstring name = pipeName(L"inbound");
+  const UniqueHandle server(CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr));
+  ASSERT_TRUE(server.valid());
+  std::string received;
+  std::thread reader([&] {
+    if (!ConnectNamedPipe(server.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(server.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      received.append(buffer, got);
+    }
+  });
+  {
+    auto file = win32::createNamedOutputFile(fromWide(name));
+    EXPECT_TRUE(file) << file.error();
+    if (file) {
+      EXPECT_EQ((*file)->write("through"), 7u);
+      EXPECT_TRUE((*file)->commit());
+    } else {
+      // Connects and goes, so that the reader stops waiting.
+      const UniqueHandle unblock(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+  }
+  reader.join();
+  EXPECT_EQ(received, "through");
+}
+
+// A pipe whose one instance another client holds: the open waits a while for it, then says why.
+TEST(Win32NamedFile, ANamedPipeThatStaysBusyEndsTheOpen) {
+  const std::wstring name = pipeName(L"busy");
+  const UniqueHandle server(CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr));
+  ASSERT_TRUE(server.valid());
+  const UniqueHandle other(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(other.valid());
+  const auto file = win32::createNamedOutputFile(fromWide(name));
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error(), "open " + fromWide(name) +
+                              ": no instance of the named pipe became free within " +
+                              std::to_string(win32::namedPipeWaitMilliseconds / 1000) + " seconds");
 }
 
 TEST(FileErrorText, PrefersUsEnglishThenTheDefaultLanguage) {

@@ -4,15 +4,19 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <dlgs.h>
 
+#include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "brimvale/win32/wide.h"
 #include "main/win32/main_window.h"
+#include "main/win32/run_progress.h"
 #include "main/window_texts.h"
 
 #include "brimvale/host/export_accounts.h"
@@ -36,7 +40,6 @@ struct Recorder {
   std::vector<std::string> conversions;
   std::vector<Box> boxes;
   std::vector<std::optional<std::string>> dialogAnswers;
-  std::vector<bool> waitCursorDuringConversion;
 
   Win32Dialogs dialogs() {
     return {
@@ -52,14 +55,22 @@ struct Recorder {
             },
     };
   }
-  Conversion conversion() {
-    return [this](const std::string& path) -> brimvale::Result<brimvale::Exported> {
+  // Runs on the conversion's thread; read only once the window has handled the run's end.
+  BackgroundConversion conversion() {
+    return [this](const std::string& path, const std::optional<std::string>&,
+                  brimvale::RunControl&) -> brimvale::Result<brimvale::Exported> {
       conversions.push_back(path);
-      waitCursorDuringConversion.push_back(GetCursor() == LoadCursorW(nullptr, IDC_WAIT));
       return brimvale::Exported{.records = 1};
     };
   }
 };
+
+// A conversion that ends at once with `result`.
+BackgroundConversion returning(brimvale::Result<brimvale::Exported> result) {
+  return [result](const std::string&, const std::optional<std::string>&, brimvale::RunControl&) {
+    return result;
+  };
+}
 
 std::string windowText(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
@@ -97,6 +108,24 @@ void pumpMessages() {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+}
+
+// Handles the window's messages until `done` holds, as its event loop would; false when that
+// takes longer than any run here may (then the test fails instead of hanging).
+bool pumpUntil(const std::function<bool()>& done) {
+  const ULONGLONG giveUp = GetTickCount64() + 30000;
+  while (!done()) {
+    if (GetTickCount64() > giveUp) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    pumpMessages();
+  }
+  return true;
+}
+
+// Clicks the button and handles messages until the run it started has been handled.
+bool clickAndFinish(const MainWindow& window, HWND button) {
+  SendMessageW(button, BM_CLICK, 0, 0);
+  return pumpUntil([&] { return !window.converting(); });
 }
 
 // A key as the event loop sees it: through IsDialogMessage first.
@@ -316,12 +345,13 @@ TEST_F(Win32WindowTest, EnterAndSpaceOnAFocusedButtonClickIt) {
   pressKey(main, VK_TAB);  // Tab makes the focused button the default one
   ASSERT_EQ(GetFocus(), window->convertButton());
   pressKey(main, VK_RETURN);
+  ASSERT_TRUE(pumpUntil([&] { return !window->converting(); }));
+  EXPECT_EQ(GetFocus(), window->convertButton());
   SetFocus(window->quitButton());
   SetFocus(window->convertButton());  // focused without becoming the default button
   pressKey(main, VK_RETURN);
+  ASSERT_TRUE(pumpUntil([&] { return !window->converting(); }));
   EXPECT_EQ(recorder.conversions, std::vector<std::string>(2, "C:\\data\\a b.mdb "));
-  EXPECT_EQ(recorder.waitCursorDuringConversion, std::vector<bool>(2, true));
-  EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
   EXPECT_EQ(recorder.boxes,
             (std::vector<Box>(2, {"Success", "Exported to brimvale.csv!", BoxIcon::information})));
 }
@@ -361,6 +391,7 @@ struct SeenBox {
 
 SeenBox clickAndReadBox(HWND button, const wchar_t* title) {
   SeenBox seen;
+  bool found = false;
   const Poller poller([&] {
     const HWND box = findDialog(title);
     if (!box) return false;
@@ -370,16 +401,18 @@ SeenBox clickAndReadBox(HWND button, const wchar_t* title) {
     seen.ownerEnabled = IsWindowEnabled(seen.owner);
     seen.icon = boxIcon(box);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
+    found = true;
     return true;
   });
   SendMessageW(button, BM_CLICK, 0, 0);
+  // A conversion's box comes once its thread has ended.
+  EXPECT_TRUE(pumpUntil([&] { return found && !findDialog(title); }));
   return seen;
 }
 
 TEST(Win32WindowBoxes, ErrorBoxIsOwnedByTheDisabledWindowWithTheErrorIcon) {
-  const auto window = MainWindow::create(GetModuleHandleW(nullptr), [](const std::string&) {
-    return brimvale::Result<brimvale::Exported>(brimvale::Exported{.records = 0});
-  });
+  const auto window =
+      MainWindow::create(GetModuleHandleW(nullptr), returning(brimvale::Exported{.records = 0}));
   ASSERT_NE(window, nullptr);
   const SeenBox seen = clickAndReadBox(window->convertButton(), L"Error");
   EXPECT_EQ(seen.title, "Error");
@@ -391,9 +424,8 @@ TEST(Win32WindowBoxes, ErrorBoxIsOwnedByTheDisabledWindowWithTheErrorIcon) {
 }
 
 TEST(Win32WindowBoxes, SuccessBoxHasTheInformationIcon) {
-  const auto window = MainWindow::create(GetModuleHandleW(nullptr), [](const std::string&) {
-    return brimvale::Result<brimvale::Exported>(brimvale::Exported{.records = 4});
-  });
+  const auto window =
+      MainWindow::create(GetModuleHandleW(nullptr), returning(brimvale::Exported{.records = 4}));
   ASSERT_NE(window, nullptr);
   SetWindowTextW(window->pathBox(), L"x.mdb");
   const SeenBox seen = clickAndReadBox(window->convertButton(), L"Success");
@@ -402,10 +434,8 @@ TEST(Win32WindowBoxes, SuccessBoxHasTheInformationIcon) {
 }
 
 TEST(Win32WindowBoxes, FailureTextKeepsItsLinesAndShowsNulAsASymbol) {
-  const auto window = MainWindow::create(GetModuleHandleW(nullptr), [](const std::string&) {
-    return brimvale::Result<brimvale::Exported>(
-        brimvale::fail(std::string("first\0line\nsecond", 17)));
-  });
+  const auto window = MainWindow::create(
+      GetModuleHandleW(nullptr), returning(brimvale::fail(std::string("first\0line\nsecond", 17))));
   ASSERT_NE(window, nullptr);
   SetWindowTextW(window->pathBox(), L"x.mdb");
   const SeenBox seen = clickAndReadBox(window->convertButton(), L"Error");
@@ -423,9 +453,8 @@ std::string windowsPath(std::string unixPath) {
 }
 
 TEST(Win32WindowFileDialog, ChoosesAnExistingDatabaseAndCancelKeepsIt) {
-  const auto window = MainWindow::create(GetModuleHandleW(nullptr), [](const std::string&) {
-    return brimvale::Result<brimvale::Exported>(brimvale::Exported{.records = 0});
-  });
+  const auto window =
+      MainWindow::create(GetModuleHandleW(nullptr), returning(brimvale::Exported{.records = 0}));
   ASSERT_NE(window, nullptr);
   const std::string database = windowsPath(TEST_DATA_DIR "/accounts.mdb");
   wchar_t before[MAX_PATH] = {};
@@ -494,9 +523,8 @@ HWND boxOwnedBy(HWND dialog) {
 }
 
 TEST(Win32WindowFileDialog, RefusesAFileThatDoesNotExist) {
-  const auto window = MainWindow::create(GetModuleHandleW(nullptr), [](const std::string&) {
-    return brimvale::Result<brimvale::Exported>(brimvale::Exported{.records = 0});
-  });
+  const auto window =
+      MainWindow::create(GetModuleHandleW(nullptr), returning(brimvale::Exported{.records = 0}));
   ASSERT_NE(window, nullptr);
   const std::string missing = windowsPath(TEST_DATA_DIR "/no such file.mdb");
   enum { typing, refused, cancelling } stage = typing;
@@ -537,24 +565,26 @@ TEST(Win32WindowFileDialog, RefusesAFileThatDoesNotExist) {
   EXPECT_EQ(windowText(window->pathBox()), "");
 }
 
-// Keys and clicks given while the conversion blocks the window are dropped when it ends: a
-// queued Enter would close the result box unseen, a queued click would start another run.
+// Keys and clicks given while the conversion runs are dropped: a queued Enter would close the
+// result box unseen, a queued click would start another run.
 TEST(Win32WindowConversion, InputGivenMeanwhileIsDroppedBeforeTheBox) {
-  int conversions = 0;
+  std::atomic<int> conversions = 0;
   std::unique_ptr<MainWindow> window;
-  window = MainWindow::create(GetModuleHandleW(nullptr), [&](const std::string&) {
-    // The user presses Enter, then clicks "Convert to CSV" again, during the first run.
-    if (++conversions > 1) return brimvale::Result<brimvale::Exported>(brimvale::Exported{});
-    INPUT enter[2] = {};
-    enter[0].type = INPUT_KEYBOARD;
-    enter[0].ki.wVk = VK_RETURN;
-    enter[1] = enter[0];
-    enter[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    EXPECT_EQ(SendInput(2, enter, sizeof(INPUT)), 2u);
-    PostMessageW(window->convertButton(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    PostMessageW(window->convertButton(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-    return brimvale::Result<brimvale::Exported>(brimvale::Exported{.records = 1});
-  });
+  window = MainWindow::create(
+      GetModuleHandleW(nullptr),
+      [&](const std::string&, const std::optional<std::string>&, brimvale::RunControl&) {
+        // The user presses Enter, then clicks "Convert to CSV" again, during the first run.
+        if (++conversions > 1) return brimvale::Result<brimvale::Exported>(brimvale::Exported{});
+        INPUT enter[2] = {};
+        enter[0].type = INPUT_KEYBOARD;
+        enter[0].ki.wVk = VK_RETURN;
+        enter[1] = enter[0];
+        enter[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        EXPECT_EQ(SendInput(2, enter, sizeof(INPUT)), 2u);
+        PostMessageW(window->convertButton(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(window->convertButton(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        return brimvale::Result<brimvale::Exported>(brimvale::Exported{.records = 1});
+      });
   ASSERT_NE(window, nullptr);
   SetForegroundWindow(window->handle());
   SetFocus(window->convertButton());
@@ -570,11 +600,20 @@ TEST(Win32WindowConversion, InputGivenMeanwhileIsDroppedBeforeTheBox) {
       return true;
     });
     SendMessageW(window->convertButton(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(pumpUntil([&] { return boxSeen && !findDialog(L"Success"); }));
   }
   pumpMessages();
   EXPECT_TRUE(boxSeen) << "the box closed before it was seen";
-  EXPECT_EQ(conversions, 1);
+  EXPECT_EQ(conversions.load(), 1);
   EXPECT_TRUE(IsWindow(window->handle()));
+}
+
+// The conversion as access2csv.exe runs it.
+brimvale::Result<brimvale::Exported> shippedConversion(const std::string& path,
+                                                       const std::optional<std::string>& password,
+                                                       brimvale::RunControl& control) {
+  return brimvale::exportAccounts(path, brimvale::OutputTarget{}, brimvale::Reader::automatic,
+                                  brimvale::ReadOptions{.password = password}, &control);
 }
 
 // The shipped wiring: what the window shows is exactly what this build's conversion returns.
@@ -582,7 +621,7 @@ TEST(Win32WindowConversion, ShowsTheOutcomeOfBrimvaleToCSV) {
   const std::string database = windowsPath(TEST_DATA_DIR "/not_a_database.mdb");
   std::vector<Box> boxes;
   const auto window = MainWindow::create(
-      GetModuleHandleW(nullptr), brimvale::BrimvaleToCSV,
+      GetModuleHandleW(nullptr), shippedConversion,
       {.chooseFile = [](HWND) { return std::nullopt; },
        .showBox =
            [&](HWND, std::string_view title, std::string_view text, BoxIcon icon) {
@@ -590,10 +629,413 @@ TEST(Win32WindowConversion, ShowsTheOutcomeOfBrimvaleToCSV) {
            }});
   ASSERT_NE(window, nullptr);
   SetWindowTextW(window->pathBox(), brimvale::toWide(database).c_str());
-  SendMessageW(window->convertButton(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(clickAndFinish(*window, window->convertButton()));
   const brimvale::Result<brimvale::Exported> direct = brimvale::BrimvaleToCSV(database);
   ASSERT_FALSE(direct.has_value());
   EXPECT_EQ(boxes, (std::vector<Box>{{"Error", direct.error().message, BoxIcon::error}}));
+}
+
+// A conversion that runs until the test lets it go (or the window stops it), having set the
+// progress it was given; what it saw is read once its run has been handled.
+class HeldConversion {
+ public:
+  HeldConversion(std::size_t records, std::optional<std::size_t> countHint)
+      : records_(records), countHint_(countHint) {}
+
+  BackgroundConversion conversion() {
+    return [this](const std::string&, const std::optional<std::string>&,
+                  brimvale::RunControl& control) -> brimvale::Result<brimvale::Exported> {
+      threadId = GetCurrentThreadId();
+      control.setCountHint(countHint_);
+      control.setRecordsWritten(records_);
+      control_ = &control;
+      started_ = true;
+      while (!released_ && !control.cancelRequested()) Sleep(5);
+      if (control.cancelRequested()) {
+        windowAliveWhenCancelled = IsWindow(window);
+        windowVisibleWhenCancelled = IsWindowVisible(window);
+        return brimvale::fail("the conversion was cancelled", brimvale::Failure::cancelled);
+      }
+      return brimvale::Exported{.records = records_};
+    };
+  }
+  bool started() const { return started_; }
+  void release() { released_ = true; }
+  // The run's progress as its reader would move it on.
+  void setRecords(std::size_t records) { control_.load()->setRecordsWritten(records); }
+
+  HWND window = nullptr;
+  DWORD threadId = 0;
+  bool windowAliveWhenCancelled = false;
+  bool windowVisibleWhenCancelled = false;
+
+ private:
+  std::size_t records_;
+  std::optional<std::size_t> countHint_;
+  std::atomic<brimvale::RunControl*> control_ = nullptr;
+  std::atomic<bool> started_ = false;
+  std::atomic<bool> released_ = false;
+};
+
+struct RunWindow {
+  explicit RunWindow(HeldConversion& held, std::vector<Box>& boxes) {
+    window = MainWindow::create(
+        GetModuleHandleW(nullptr), held.conversion(),
+        {.chooseFile = [](HWND) { return std::nullopt; },
+         .showBox =
+             [&boxes](HWND, std::string_view title, std::string_view text, BoxIcon icon) {
+               boxes.push_back({std::string(title), std::string(text), icon});
+             }});
+    if (!window) return;
+    held.window = window->handle();
+    SetWindowTextW(window->pathBox(), L"C:\\Shop\\Brimvale.mdb");
+  }
+  std::unique_ptr<MainWindow> window;
+};
+
+bool showsWaitCursor(HWND window) {
+  SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
+               MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  return GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
+}
+
+TEST(Win32WindowRun, RunsOnAnotherThreadWhileTheWindowAnswers) {
+  HeldConversion held(0, std::nullopt);
+  std::vector<Box> boxes;
+  const RunWindow run(held, boxes);
+  ASSERT_NE(run.window, nullptr);
+  const MainWindow& window = *run.window;
+  SetForegroundWindow(window.handle());
+  SetFocus(window.convertButton());
+
+  // The click returns while the conversion is still held: it runs elsewhere.
+  SendMessageW(window.convertButton(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(pumpUntil([&] { return held.started(); }));
+  EXPECT_NE(held.threadId, GetCurrentThreadId());
+  EXPECT_TRUE(window.converting());
+  for (const HWND control :
+       {window.pathBox(), window.browseButton(), window.convertButton(), window.quitButton()}) {
+    EXPECT_FALSE(IsWindowEnabled(control));
+  }
+  EXPECT_TRUE(IsWindowEnabled(window.handle()));  // it moves, sizes and closes
+  EXPECT_TRUE(showsWaitCursor(window.handle()));
+  // It paints what is asked of it meanwhile.
+  InvalidateRect(window.handle(), nullptr, TRUE);
+  pumpMessages();
+  EXPECT_FALSE(GetUpdateRect(window.handle(), nullptr, FALSE));
+  // A click on "Convert to CSV" meanwhile starts nothing.
+  SendMessageW(window.handle(), WM_COMMAND,
+               MAKEWPARAM(GetDlgCtrlID(window.convertButton()), BN_CLICKED),
+               reinterpret_cast<LPARAM>(window.convertButton()));
+  EXPECT_TRUE(boxes.empty());
+
+  held.release();
+  ASSERT_TRUE(pumpUntil([&] { return !window.converting(); }));
+  EXPECT_EQ(boxes,
+            (std::vector<Box>{{"Success", "Exported to brimvale.csv!", BoxIcon::information}}));
+  for (const HWND control :
+       {window.pathBox(), window.browseButton(), window.convertButton(), window.quitButton()}) {
+    EXPECT_TRUE(IsWindowEnabled(control));
+  }
+  EXPECT_EQ(GetFocus(), window.convertButton());
+  EXPECT_FALSE(showsWaitCursor(window.handle()));
+}
+
+std::string titleOf(HWND window) {
+  return windowText(window);
+}
+
+TEST(Win32WindowRun, ARunThatTakesAWhileShowsItsProgressInPlaceOfTheButtons) {
+  HeldConversion held(50000, 200000);
+  std::vector<Box> boxes;
+  const RunWindow run(held, boxes);
+  ASSERT_NE(run.window, nullptr);
+  const MainWindow& window = *run.window;
+  const Rect convert = inClient(window.convertButton());
+  const Rect quit = inClient(window.quitButton());
+
+  SendMessageW(window.convertButton(), BM_CLICK, 0, 0);
+  // Nothing of it until the window has looked (its timer) and the run has lasted a second.
+  EXPECT_FALSE(IsWindowVisible(window.progressBar()));
+  EXPECT_TRUE(IsWindowVisible(window.convertButton()));
+  EXPECT_EQ(titleOf(window.handle()), windowTitle);
+
+  ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(window.progressBar()) != FALSE; }));
+  EXPECT_FALSE(IsWindowVisible(window.convertButton()));
+  EXPECT_FALSE(IsWindowVisible(window.quitButton()));
+  EXPECT_TRUE(IsWindowVisible(window.progressText()));
+  const Rect bar = inClient(window.progressBar());
+  EXPECT_EQ(bar.left, convert.left);
+  EXPECT_EQ(right(bar), right(quit));
+  EXPECT_NEAR(bar.top + bar.height / 2, convert.top + convert.height / 2, 1);
+  const Rect text = inClient(window.progressText());
+  EXPECT_EQ(text.left, inClient(window.pathBox()).left);
+  EXPECT_LE(right(text), bar.left);
+  EXPECT_EQ(SendMessageW(window.progressBar(), PBM_GETPOS, 0, 0), 250);
+  EXPECT_EQ(windowText(window.progressText()), "Converting: 50,000 of 200,000 accounts");
+  EXPECT_EQ(titleOf(window.handle()), "25% - Convert Brimvale Database to Quorlen CSV");
+
+  // Past the table's stored count, which is only a hint: no share, the count so far.
+  held.setRecords(200123);
+  ASSERT_TRUE(pumpUntil([&] { return titleOf(window.handle()).starts_with("Converting"); }));
+  EXPECT_EQ(titleOf(window.handle()),
+            "Converting: 200,123 accounts - Convert Brimvale Database to Quorlen CSV");
+  EXPECT_TRUE(GetWindowLongPtrW(window.progressBar(), GWL_STYLE) & PBS_MARQUEE);
+
+  held.release();
+  ASSERT_TRUE(pumpUntil([&] { return !window.converting(); }));
+  EXPECT_FALSE(IsWindowVisible(window.progressBar()));
+  EXPECT_FALSE(IsWindowVisible(window.progressText()));
+  EXPECT_TRUE(IsWindowVisible(window.convertButton()));
+  EXPECT_TRUE(IsWindowVisible(window.quitButton()));
+  EXPECT_EQ(inClient(window.convertButton()), convert);
+  EXPECT_EQ(titleOf(window.handle()), windowTitle);
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST(Win32WindowRun, ClosingDuringARunStopsItAndClosesOnceItHasEnded) {
+  HeldConversion held(10, 100);
+  std::vector<Box> boxes;
+  const RunWindow run(held, boxes);
+  ASSERT_NE(run.window, nullptr);
+  const HWND main = run.window->handle();
+  SendMessageW(run.window->convertButton(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(pumpUntil([&] { return held.started(); }));
+
+  PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+  const UINT_PTR guard = SetTimer(nullptr, 0, 10000, endLoop);
+  runEventLoop(main);
+  KillTimer(nullptr, guard);
+  // Gone from the screen at once, destroyed only when the run had stopped; nothing reported.
+  EXPECT_TRUE(held.windowAliveWhenCancelled);
+  EXPECT_FALSE(held.windowVisibleWhenCancelled);
+  EXPECT_FALSE(IsWindow(main));
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST(Win32WindowRun, ProgressTexts) {
+  struct Case {
+    std::size_t records;
+    std::optional<std::size_t> countHint;
+    std::string title;
+    std::string text;
+    std::optional<int> thousandths;
+  };
+  const std::string title(windowTitle);
+  const Case cases[] = {
+      {0, 200000, "0% - " + title, "Converting: 0 of 200,000 accounts", 0},
+      {1999, 200000, "0% - " + title, "Converting: 1,999 of 200,000 accounts", 9},
+      {123456, 200000, "61% - " + title, "Converting: 123,456 of 200,000 accounts", 617},
+      {200000, 200000, "100% - " + title, "Converting: 200,000 of 200,000 accounts", 1000},
+      {7, 3, "Converting: 7 accounts - " + title, "Converting: 7 accounts", std::nullopt},
+      {42, std::nullopt, "Converting: 42 accounts - " + title, "Converting: 42 accounts",
+       std::nullopt},
+      {1234567, 0, "Converting: 1,234,567 accounts - " + title, "Converting: 1,234,567 accounts",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const RunProgress progress = runProgress(c.records, c.countHint);
+    EXPECT_EQ(progress.title, c.title) << c.records;
+    EXPECT_EQ(progress.text, c.text) << c.records;
+    EXPECT_EQ(progress.thousandths, c.thousandths) << c.records;
+  }
+  EXPECT_EQ(groupedNumber(999), "999");
+  EXPECT_EQ(groupedNumber(1000), "1,000");
+  EXPECT_EQ(groupedNumber(18446744073709551615u), "18,446,744,073,709,551,615");
+}
+
+// The password dialog, the real one, driven from a timer inside its own modal loop.
+struct SeenPasswordDialog {
+  HWND owner = nullptr;
+  bool ownerEnabled = true;
+  bool passwordBoxMasked = false;
+  bool passwordBoxFocused = false;
+  std::string prompt;
+  std::string error;  // empty when it shows none
+  POINT centre{};
+};
+
+HWND passwordBoxOf(HWND dialog) {
+  return FindWindowExW(dialog, nullptr, L"Edit", nullptr);
+}
+
+SeenPasswordDialog readPasswordDialog(HWND dialog) {
+  SeenPasswordDialog seen;
+  seen.owner = GetWindow(dialog, GW_OWNER);
+  seen.ownerEnabled = IsWindowEnabled(seen.owner);
+  const HWND box = passwordBoxOf(dialog);
+  seen.passwordBoxMasked = (GetWindowLongPtrW(box, GWL_STYLE) & ES_PASSWORD) != 0;
+  seen.passwordBoxFocused = GetFocus() == box;
+  // The texts above the box: the error (when there is one), then the prompt.
+  std::vector<std::string> texts;
+  for (HWND child = FindWindowExW(dialog, nullptr, L"Static", nullptr); child;
+       child = FindWindowExW(dialog, child, L"Static", nullptr)) {
+    texts.push_back(windowText(child));
+  }
+  if (!texts.empty()) seen.prompt = texts.back();
+  if (texts.size() > 1) seen.error = texts.front();
+  RECT outer{};
+  GetWindowRect(dialog, &outer);
+  seen.centre = {(outer.left + outer.right) / 2, (outer.top + outer.bottom) / 2};
+  return seen;
+}
+
+// A key as the user types it into the focused control: through the dialog's own loop.
+void postKey(HWND control, WPARAM key) {
+  PostMessageW(control, WM_KEYDOWN, key, 1);
+  PostMessageW(control, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+}
+
+// Answers each password dialog in turn: the text to type and the key that ends it (Enter or
+// Esc), or nothing to click the close box.
+struct Answer {
+  std::wstring typed;
+  std::optional<WPARAM> key;
+};
+
+class PasswordTyping {
+ public:
+  explicit PasswordTyping(std::vector<Answer> answers)
+      : answers_(std::move(answers)), poller_([this] { return tick(); }) {}
+  std::vector<SeenPasswordDialog> seen;
+
+ private:
+  bool tick() {
+    const HWND dialog = findDialog(L"Password");
+    if (!dialog || dialog == answered_) return false;
+    answered_ = dialog;
+    seen.push_back(readPasswordDialog(dialog));
+    const HWND box = passwordBoxOf(dialog);
+    if (seen.size() > answers_.size()) {  // one dialog more than expected: the test fails
+      PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return true;
+    }
+    const Answer answer = answers_[seen.size() - 1];
+    for (const wchar_t c : answer.typed) PostMessageW(box, WM_CHAR, c, 1);
+    if (answer.key) {
+      postKey(box, *answer.key);
+    } else {
+      PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    return seen.size() == answers_.size();
+  }
+  std::vector<Answer> answers_;
+  HWND answered_ = nullptr;
+  Poller poller_;
+};
+
+// A conversion that wants "s3cret ü" and says so the way the reader does.
+struct PasswordConversion {
+  std::vector<std::optional<std::string>> given;
+  BackgroundConversion conversion() {
+    return [this](const std::string&, const std::optional<std::string>& password,
+                  brimvale::RunControl&) -> brimvale::Result<brimvale::Exported> {
+      given.push_back(password);
+      if (!password) {
+        return brimvale::fail("The database is protected with a password.",
+                              brimvale::Failure::passwordNeeded);
+      }
+      if (*password != "s3cret \xC3\xBC") {
+        return brimvale::fail("The password is wrong.", brimvale::Failure::passwordWrong);
+      }
+      return brimvale::Exported{.records = 3};
+    };
+  }
+};
+
+struct PasswordWindow {
+  PasswordWindow(PasswordConversion& conversion, std::vector<Box>& boxes) {
+    window = MainWindow::create(
+        GetModuleHandleW(nullptr), conversion.conversion(),
+        {.chooseFile = [](HWND) { return std::nullopt; },
+         .showBox =
+             [&boxes](HWND, std::string_view title, std::string_view text, BoxIcon icon) {
+               boxes.push_back({std::string(title), std::string(text), icon});
+             }});
+    if (!window) return;
+    placeCentred(window->handle());  // room around it for the dialog
+    SetWindowTextW(window->pathBox(), L"C:\\Shop\\Brimvale.mdb");
+    SetForegroundWindow(window->handle());
+    SetFocus(window->convertButton());
+  }
+  // "Convert to CSV", then every password dialog and run, until the window is idle again.
+  bool convert(PasswordTyping&) {
+    SendMessageW(window->convertButton(), BM_CLICK, 0, 0);
+    return pumpUntil([&] { return !window->converting(); });
+  }
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST(Win32WindowPassword, AskedWhenNeededAskedAgainWhenWrongThenConverted) {
+  PasswordConversion conversion;
+  std::vector<Box> boxes;
+  PasswordWindow run(conversion, boxes);
+  ASSERT_NE(run.window, nullptr);
+  const HWND main = run.window->handle();
+  PasswordTyping typing({{L"nope", VK_RETURN}, {L"s3cret \u00FC", VK_RETURN}});
+  ASSERT_TRUE(run.convert(typing));
+
+  EXPECT_EQ(conversion.given,
+            (std::vector<std::optional<std::string>>{std::nullopt, "nope", "s3cret \xC3\xBC"}));
+  EXPECT_EQ(boxes,
+            (std::vector<Box>{{"Success", "Exported to brimvale.csv!", BoxIcon::information}}));
+  ASSERT_EQ(typing.seen.size(), 2u);
+  RECT outer{};
+  GetWindowRect(main, &outer);
+  for (const SeenPasswordDialog& seen : typing.seen) {
+    EXPECT_EQ(seen.owner, main);
+    EXPECT_FALSE(seen.ownerEnabled);
+    EXPECT_TRUE(seen.passwordBoxMasked);
+    EXPECT_TRUE(seen.passwordBoxFocused);
+    EXPECT_EQ(seen.prompt,
+              "Brimvale.mdb is protected with a password. Enter its password to convert it:");
+    EXPECT_NEAR(seen.centre.x, (outer.left + outer.right) / 2, 1);
+    EXPECT_NEAR(seen.centre.y, (outer.top + outer.bottom) / 2, 1);
+  }
+  EXPECT_EQ(typing.seen[0].error, "");
+  EXPECT_EQ(typing.seen[1].error, "The password is wrong.");
+  EXPECT_TRUE(IsWindowEnabled(main));
+  EXPECT_EQ(GetFocus(), run.window->convertButton());
+}
+
+TEST(Win32WindowPassword, EscCancelOrTheCloseBoxEndWithoutAMessage) {
+  const std::pair<const char*, Answer> ways[] = {
+      {"Esc", {L"typed", VK_ESCAPE}},
+      {"close box", {L"typed", std::nullopt}},
+  };
+  for (const auto& [way, answer] : ways) {
+    PasswordConversion conversion;
+    std::vector<Box> boxes;
+    PasswordWindow run(conversion, boxes);
+    ASSERT_NE(run.window, nullptr);
+    PasswordTyping typing({answer});
+    ASSERT_TRUE(run.convert(typing)) << way;
+    EXPECT_EQ(typing.seen.size(), 1u) << way;
+    EXPECT_EQ(conversion.given.size(), 1u) << way;
+    EXPECT_TRUE(boxes.empty()) << way;
+    EXPECT_TRUE(IsWindowEnabled(run.window->handle())) << way;
+    EXPECT_TRUE(IsWindowEnabled(run.window->convertButton())) << way;
+  }
+}
+
+TEST(Win32WindowPassword, TheCancelButtonEndsWithoutAMessage) {
+  PasswordConversion conversion;
+  std::vector<Box> boxes;
+  PasswordWindow run(conversion, boxes);
+  ASSERT_NE(run.window, nullptr);
+  bool clicked = false;
+  const Poller poller([&] {
+    const HWND dialog = findDialog(L"Password");
+    if (!dialog) return false;
+    PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+    clicked = true;
+    return true;
+  });
+  SendMessageW(run.window->convertButton(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(
+      pumpUntil([&] { return clicked && !run.window->converting() && !findDialog(L"Password"); }));
+  EXPECT_EQ(conversion.given.size(), 1u);
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace
