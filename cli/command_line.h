@@ -1,7 +1,9 @@
-// What the user asked access2csv-cli for: the databases, where their CSV goes, how much to say.
+// What the user asked access2csv-cli for: the databases, where their CSV goes, how they are
+// read, what is reported and how much to say.
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +22,14 @@ struct CommandLine {
   // Set by --reader: how each database is read.
   brimvale::Reader reader = brimvale::Reader::automatic;
   bool quiet = false;
+  // Set by --strict: a warning fails its database, before its output is touched.
+  bool strict = false;
+  // Set by --report: the file that lists what became of each database.
+  std::optional<std::string> report;
+  // Set by --password-file: the file whose first line is the password.
+  std::optional<std::string> passwordFile;
+  // Set by --code-page: the code page of an Access 97 database's text.
+  std::optional<unsigned> codePage;
 };
 
 // `args` excludes the program name. Fails with the problem, for a usage error. Every check that

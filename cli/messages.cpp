@@ -1,8 +1,6 @@
 #include "cli/messages.h"
 
-#include "brimvale/core/import_layout.h"
 #include "brimvale/host/export_accounts.h"
-#include "brimvale/host/failure_text.h"
 
 namespace cli {
 
@@ -30,20 +28,38 @@ std::string helpText() {
          "\n"
          "Options:\n"
          "  -o, --output FILE  write the CSV to FILE instead (one DATABASE only);\n"
-         "                     -o - writes it to standard output\n"
+         "                     -o - writes it to standard output, byte-order mark and all\n"
          "  -q, --quiet        print only warnings and errors\n" +
          readerHelp() +
+         "      --report FILE  when all are done, write FILE: a CSV with one line per\n"
+         "                     DATABASE (database,status,records,output,message), status\n"
+         "                     converted, warning or failed\n"
+         "      --strict       a warning (columns that the table lacks) fails the database\n"
+         "                     and leaves its earlier brimvale.csv as it was\n"
+         "      --password-file FILE\n"
+         "                     the password of the databases that need one: the first\n"
+         "                     line of FILE\n"
+         "      --code-page N  read the text of an Access 97 database in code page N (such\n"
+         "                     as 1252 or 936) instead of the one that the file names\n"
          "  -h, --help         show this help and exit\n"
          "      --version      show the version and exit\n"
          "  --                 take every further argument as a DATABASE, even one that\n"
          "                     starts with '-'\n"
          "\n"
+         "Short options may be combined: -qo - is -q -o -.\n"
+         "\n"
          "Several databases are converted one after the other, each into the brimvale.csv\n"
-         "beside it, and a summary follows. Two databases in one folder would write the same\n"
-         "file: convert them one at a time with -o.\n"
+         "beside it, and a summary follows. Databases in one folder would write the same\n"
+         "file: none of them is converted; convert them one at a time with -o.\n"
+         "\n"
+         "A database that needs a password takes it from --password-file, else from the\n"
+         "ACCESS2CSV_PASSWORD environment variable, else from the terminal, which asks once\n"
+         "(without showing it) and tries it on every database that needs one. A password\n"
+         "is never taken from the command line itself, where others could see it.\n"
          "\n"
          "Exit status: 0 when every database was converted, 1 when a conversion failed (the\n"
-         "reason is printed), 2 when the command line is wrong.\n";
+         "reason is printed), 2 when the command line is wrong. A warning fails nothing\n"
+         "unless --strict is given.\n";
 }
 
 std::string versionText() {
@@ -58,46 +74,59 @@ std::string usageErrorText(std::string_view problem) {
   return text;
 }
 
-std::string databaseLines(std::string_view database, std::string_view message) {
-  std::string prefix(programName);
-  prefix += ": ";
-  prefix += database;
-  prefix += ": ";
+std::string oneLine(std::string_view message) {
   std::string text;
   while (!message.empty()) {
     const std::size_t end = message.find('\n');
     std::string_view line = message.substr(0, end);
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (!line.empty()) {
-      text += prefix;
+      if (!text.empty()) text += ' ';
       text += line;
-      text += '\n';
     }
     message.remove_prefix(end == std::string_view::npos ? message.size() : end + 1);
   }
-  // A message without any text still names its database.
-  if (text.empty()) text = std::string(programName) + ": " + std::string(database) + "\n";
   return text;
 }
 
-std::string failureLines(std::string_view database, const brimvale::Error& failure,
-                         brimvale::Reader reader) {
-  return databaseLines(database, brimvale::shownFailureText(failure, reader));
+std::string databaseLine(std::string_view database, std::string_view message) {
+  std::string text(programName);
+  text += ": ";
+  text += database;
+  const std::string joined = oneLine(message);
+  // A message without any text still names its database.
+  if (!joined.empty()) {
+    text += ": ";
+    text += joined;
+  }
+  text += '\n';
+  return text;
 }
 
-std::string noColumnsWarning(std::string_view database) {
-  std::string message =
-      "warning: no column of the Accounts table has a name that the conversion reads (";
-  message += brimvale::layoutFields[0];
-  message += ", ";
-  message += brimvale::layoutFields[1];
-  message += ", ... with upper and lower case as there): every cell is empty";
-  return databaseLines(database, message);
+std::string warningLine(std::string_view database, std::string_view warning) {
+  return databaseLine(database, "warning: " + std::string(warning));
+}
+
+std::string_view passwordHint() {
+  return " Give the password in a file with --password-file FILE or in the ACCESS2CSV_PASSWORD "
+         "environment variable, or run access2csv-cli from a terminal, which asks for it.";
+}
+
+std::string passwordPrompt(std::string_view database) {
+  return "Password for " + std::string(database) + ": ";
 }
 
 std::string exportedText(std::size_t records, std::string_view outputPath) {
   std::string text = "Exported " + std::to_string(records) + " accounts to ";
   text += outputPath;
+  text += '\n';
+  return text;
+}
+
+std::string programLine(std::string_view problem) {
+  std::string text(programName);
+  text += ": ";
+  text += oneLine(problem);
   text += '\n';
   return text;
 }

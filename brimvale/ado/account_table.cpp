@@ -81,7 +81,8 @@ class AdoAccountTable final : public AccountTable {
     // Item takes a 32-bit position.
     count = std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max());
     for (std::int64_t position = 0; position < count; ++position) {
-      fieldIndex_.insert_or_assign(fieldName(*fields_, position), position);
+      fieldNames_.push_back(fieldName(*fields_, position));
+      fieldIndex_.insert_or_assign(fieldNames_.back(), position);
     }
   }
 
@@ -90,6 +91,8 @@ class AdoAccountTable final : public AccountTable {
     if (found == fieldIndex_.end()) return std::nullopt;
     return static_cast<std::size_t>(found->second);
   }
+
+  std::vector<std::string> fieldNames() const override { return fieldNames_; }
 
   // Item by position, then Value, on every call: the Fields collection presents the current
   // record.
@@ -125,6 +128,7 @@ class AdoAccountTable final : public AccountTable {
   bool recordsetOpen_ = false;
   ComRef<IDispatch> fields_;
   PositionIndex fieldIndex_;
+  std::vector<std::string> fieldNames_;
 };
 
 }  // namespace

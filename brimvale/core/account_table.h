@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "brimvale/core/error.h"
 
@@ -22,6 +23,10 @@ class AccountTable {
   // for a name the table lacks. A later field of the same name wins. Asked once per name and
   // run, before the first record.
   virtual std::optional<std::size_t> fieldPosition(std::string_view name) const = 0;
+
+  // The names of the table's fields in the table's order, for telling the user what the table
+  // holds when it is not what the conversion expects.
+  virtual std::vector<std::string> fieldNames() const = 0;
 
   // The text of the current record's field at a position that fieldPosition gave, in place of
   // what `text` held (its storage is reused from record to record); empty for a field

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "brimvale/core/csv_writer.h"
+#include "brimvale/core/layout_columns.h"
 #include "brimvale/core/record_cells.h"
 
 namespace brimvale {
@@ -21,7 +22,8 @@ std::unexpected<Error> cancelled() {
 }  // namespace
 
 Result<Exported> convertAccounts(const std::string& databasePath,
-                                 const ConversionPlatform& platform, RunControl* control) {
+                                 const ConversionPlatform& platform, RunControl* control,
+                                 const ConversionRules& rules) {
   RunControl unwatched;
   RunControl& run = control ? *control : unwatched;
   if (run.cancelRequested()) return cancelled();
@@ -29,6 +31,17 @@ Result<Exported> convertAccounts(const std::string& databasePath,
   auto table = platform.openAccounts(databasePath);
   if (!table) return std::unexpected(table.error());
   run.setCountHint((*table)->countHint());
+
+  // The table's columns are judged before the output is opened, so that a table that cannot be
+  // converted leaves an earlier export as it was.
+  RecordCells cells(**table);
+  std::vector<std::string> missing = cells.missingColumns();
+  if (cells.columnsFound() == 0) {
+    return std::unexpected(noLayoutColumnsError((*table)->fieldNames()));
+  }
+  if (!missing.empty() && rules.requireEveryColumn) {
+    return std::unexpected(missingColumnsError(missing));
+  }
 
   const std::string outputPath = platform.outputPath(databasePath);
   auto file = platform.createFile(outputPath);
@@ -49,7 +62,6 @@ Result<Exported> convertAccounts(const std::string& databasePath,
 
   // A reader that cannot tell where the table ends, or cannot advance, ends the run with an
   // error: taking either for the end of data would report a partial file as a success.
-  RecordCells cells(**table);
   std::size_t records = 0;
   for (;;) {
     const auto atEnd = (*table)->isEOF();
@@ -73,8 +85,10 @@ Result<Exported> convertAccounts(const std::string& databasePath,
   if (auto done = (*file)->commit(); !done) {
     return std::unexpected(wrapError("failed to write CSV data", done.error()));
   }
-  return Exported{
-      .records = records, .outputPath = outputPath, .columnsFound = cells.columnsFound()};
+  return Exported{.records = records,
+                  .outputPath = outputPath,
+                  .columnsFound = cells.columnsFound(),
+                  .missingColumns = std::move(missing)};
 }
 
 }  // namespace brimvale

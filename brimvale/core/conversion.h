@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "brimvale/core/account_table.h"
 #include "brimvale/core/error.h"
@@ -35,17 +36,29 @@ struct ConversionPlatform {
   };
 };
 
+// What a run accepts of a table beyond the least that it needs (one of the layout's columns).
+struct ConversionRules {
+  // A table that lacks some of the layout's columns fails the run as well, before the output is
+  // touched, instead of leaving empty what they would have given.
+  bool requireEveryColumn = false;
+};
+
 // What a successful run wrote.
 struct Exported {
   std::size_t records = 0;
   std::string outputPath;
-  // How many of the columns that the layout reads the table has; none gives lines of commas.
+  // How many of the columns that the layout reads the table has (at least one: a table without
+  // any fails the run).
   std::size_t columnsFound = 0;
+  // The columns of the layout that the table lacks, in the layout's order: what they would have
+  // given is empty. The user is told (missingColumnsWarning, layout_columns.h).
+  std::vector<std::string> missingColumns;
 };
 
 // The run over any platform; `control`, when given, is kept up to date with the run's progress
 // and can stop it (see run_control.h).
 Result<Exported> convertAccounts(const std::string& databasePath,
-                                 const ConversionPlatform& platform, RunControl* control = nullptr);
+                                 const ConversionPlatform& platform, RunControl* control = nullptr,
+                                 const ConversionRules& rules = {});
 
 }  // namespace brimvale

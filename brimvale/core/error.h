@@ -20,6 +20,7 @@ enum class Failure : std::uint8_t {
   passwordNeeded,  // the database needs a password, and none was given
   passwordWrong,   // the password given is not the database's
   noTable,         // the database has no table of that name (or a query or link that is none)
+  missingColumns,  // the table lacks the columns that the import reads (all, or some when asked)
   cancelled,       // the user stopped the run
 };
 

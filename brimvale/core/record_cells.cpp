@@ -19,6 +19,16 @@ std::size_t RecordCells::columnsFound() const {
   return found;
 }
 
+std::vector<std::string> RecordCells::missingColumns() const {
+  std::vector<std::string> missing;
+  for (std::size_t column = 0; column < importColumnCount; ++column) {
+    for (std::size_t i = 0; i < importLayout[column].fieldCount(); ++i) {
+      if (!positions_[column][i]) missing.emplace_back(importLayout[column].fields[i]);
+    }
+  }
+  return missing;
+}
+
 const RecordTexts& RecordCells::read(AccountTable& table) {
   // Columns in order, so the fields are fetched in the layout's order; a fallback is asked only
   // when the texts before it are empty.

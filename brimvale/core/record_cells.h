@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "brimvale/core/account_table.h"
 #include "brimvale/core/import_layout.h"
@@ -22,6 +23,8 @@ class RecordCells {
 
   // How many of the layout's fields the table has.
   std::size_t columnsFound() const;
+  // The layout's fields that the table lacks, in the layout's order.
+  std::vector<std::string> missingColumns() const;
 
   // The cells of the table's current record. They stay valid until the next call, which
   // reuses their storage.

@@ -7,40 +7,47 @@
 namespace brimvale {
 namespace {
 
+// Our reader with what the user told it.
+MdbHost fileHost(const DatabaseFileOpener& openFile, const ReadOptions& options) {
+  return MdbHost{.openFile = openFile,
+                 .pathStyle = PathStyle::windows,
+                 .password = options.password,
+                 .codePage = options.codePage};
+}
+
 Result<std::unique_ptr<AccountTable>> readFile(const std::string& databasePath,
                                                const DatabaseFileOpener& openFile,
-                                               const std::optional<std::string>& password) {
-  return openMdbAccounts(
-      databasePath,
-      MdbHost{.openFile = openFile, .pathStyle = PathStyle::windows, .password = password});
+                                               const ReadOptions& options) {
+  return openMdbAccounts(databasePath, fileHost(openFile, options));
 }
 
 Result<std::unique_ptr<AccountTable>> adoFirst(const std::string& databasePath,
                                                const WindowsReaders& system,
-                                               const std::optional<std::string>& password) {
+                                               const ReadOptions& options) {
   auto connection = openDB(databasePath, system.createObject);
   if (connection) return openAdoAccountTable(std::move(*connection), system.createObject);
   // Neither provider opened the file: our reader tries, and its own failure tells why.
   if (connection.error() == OpenDBFailure::noProviderOpened) {
-    return readFile(databasePath, system.openFile, password);
+    return readFile(databasePath, system.openFile, options);
   }
   return fail(openDBMessage(connection.error()));
 }
 
 }  // namespace
 
-Result<std::unique_ptr<AccountTable>> openWindowsAccounts(
-    const std::string& databasePath, Reader reader, const WindowsReaders& system,
-    const std::optional<std::string>& password) {
+Result<std::unique_ptr<AccountTable>> openWindowsAccounts(const std::string& databasePath,
+                                                          Reader reader,
+                                                          const WindowsReaders& system,
+                                                          const ReadOptions& options) {
   switch (reader) {
     case Reader::ado:
       return openAdoAccountTable(databasePath, system.createObject);
     case Reader::file:
-      return readFile(databasePath, system.openFile, password);
+      return readFile(databasePath, system.openFile, options);
     case Reader::automatic:
       break;
   }
-  return adoFirst(databasePath, system, password);
+  return adoFirst(databasePath, system, options);
 }
 
 std::string engineOffer(bool registered) {

@@ -26,10 +26,12 @@ struct WindowsReaders {
 // openDB, opening Accounts and building the field index through `reader`. Automatic takes our
 // own reader only where openDB finds that neither provider opens the file, and then fails as
 // our reader does, with its reason and kind (shownFailureText words it for the user).
-// `password` (UTF-8) is for a database that has one.
-Result<std::unique_ptr<AccountTable>> openWindowsAccounts(
-    const std::string& databasePath, Reader reader, const WindowsReaders& system = {},
-    const std::optional<std::string>& password = {});
+// `options` (the password for a database that has one, the code page of an Access 97 file's
+// text) are for our own reader.
+Result<std::unique_ptr<AccountTable>> openWindowsAccounts(const std::string& databasePath,
+                                                          Reader reader,
+                                                          const WindowsReaders& system = {},
+                                                          const ReadOptions& options = {});
 
 // Where to get the Access Database Engine, and, unless a provider of this build's bitness is
 // `registered`, a blank line and bitnessText().

@@ -9,6 +9,14 @@ namespace brimvale {
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
                                 Reader reader, const ReadOptions& options, RunControl* control) {
   if (!readerAvailable(reader)) return fail("ADO is there only on Windows");
+  // The engine reads Access 97 text in the code page that the file names: a code page given
+  // in its place is for our own reader, which automatic then takes at once.
+  if (options.codePage && reader == Reader::ado) {
+    return fail(
+        "The Access Database Engine reads a database's text in the code page that the file "
+        "names; a code page given for it is read by access2csv's own reader only.");
+  }
+  if (options.codePage && reader == Reader::automatic) reader = Reader::file;
   const auto setUp = hostThreadSetUp(reader);
   if (!setUp) return fail(setUp.error());
   ConversionPlatform platform = hostPlatform(reader, options);
@@ -19,7 +27,8 @@ Result<Exported> exportAccounts(const std::string& databasePath, const OutputTar
     platform.outputPath = [](std::string_view) { return std::string("standard output"); };
     platform.createFile = [](const std::string&) { return hostStandardOutput(); };
   }
-  return convertAccounts(databasePath, platform, control);
+  return convertAccounts(databasePath, platform, control,
+                         ConversionRules{.requireEveryColumn = options.requireEveryColumn});
 }
 
 namespace {

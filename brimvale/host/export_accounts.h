@@ -31,6 +31,9 @@ struct ReadOptions {
   // The code page of an Access 97 database's text, in place of the one its header names (for
   // files whose text is in another code page than the header says).
   std::optional<unsigned> codePage;
+  // A table that lacks some of the columns that the import reads fails, before the output is
+  // touched, as one without any of them does.
+  bool requireEveryColumn = false;
 };
 
 // Whether this build can read through `reader`.

@@ -25,7 +25,7 @@ struct FailureAdvice {
 };
 
 // One row per kind of failure, in the order of the Failure enumeration.
-inline constexpr std::array<FailureAdvice, 9> failureAdvice{{
+inline constexpr std::array<FailureAdvice, 10> failureAdvice{{
     {Failure::other, "", "", false},
     {Failure::fileAccess, "The database file cannot be opened.",
      "Check that the file is there and that you may read it, close any program that has it "
@@ -42,6 +42,10 @@ inline constexpr std::array<FailureAdvice, 9> failureAdvice{{
     {Failure::passwordWrong, "The password is wrong.", "Upper and lower case count.", false},
     {Failure::noTable, "The database has no Accounts table that access2csv can read.",
      "Convert the Brimvale database that holds the accounts.", false},
+    {Failure::missingColumns, "The Accounts table lacks columns that the import reads.",
+     "Convert the Brimvale database itself; where a column was renamed in Access, give it back "
+     "its name, spelt as the message shows, upper and lower case included.",
+     false},
     {Failure::cancelled, "", "", false},
 }};
 

@@ -11,8 +11,9 @@ ConversionPlatform hostPlatform(Reader, const ReadOptions& options) {
   return ConversionPlatform{
       .openAccounts =
           [&options](const std::string& path) {
-            return openMdbAccounts(
-                path, MdbHost{.openFile = posix::openDatabaseFile, .password = options.password});
+            return openMdbAccounts(path, MdbHost{.openFile = posix::openDatabaseFile,
+                                                 .password = options.password,
+                                                 .codePage = options.codePage});
           },
       .createFile = posix::createOutputFile,
   };

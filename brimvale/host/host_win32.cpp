@@ -11,7 +11,7 @@ ConversionPlatform hostPlatform(Reader reader, const ReadOptions& options) {
   return ConversionPlatform{
       .openAccounts =
           [reader, &options](const std::string& path) {
-            return openWindowsAccounts(path, reader, {}, options.password);
+            return openWindowsAccounts(path, reader, {}, options);
           },
       .createFile = win32::createOutputFile,
   };

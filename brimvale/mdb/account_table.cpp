@@ -44,6 +44,13 @@ class MdbAccountTable final : public AccountTable {
     return found->second;
   }
 
+  std::vector<std::string> fieldNames() const override {
+    std::vector<std::string> names;
+    names.reserve(table_.columns.size());
+    for (const Column& column : table_.columns) names.push_back(column.name);
+    return names;
+  }
+
   void fieldText(std::size_t position, std::string& text) override {
     if (!onRecord_) {
       text.clear();
@@ -145,10 +152,10 @@ Result<std::unique_ptr<AccountTable>> followLink(const CatalogEntry& link,
                         Failure::fileAccess);
   }
 
-  auto database = Database::open(target->named, host->openFile, host->password);
+  auto database = Database::open(target->named, host->openFile, host->password, host->codePage);
   std::string opened = target->named;
   if (!database) {
-    auto beside = Database::open(target->beside, host->openFile, host->password);
+    auto beside = Database::open(target->beside, host->openFile, host->password, host->codePage);
     if (!beside) {
       // The more telling kind: a file that is there but cannot be read says more than one that
       // is not there.
@@ -231,7 +238,7 @@ Result<std::unique_ptr<AccountTable>> openMdbAccounts(const std::string& databas
 Result<std::unique_ptr<AccountTable>> openMdbTable(const std::string& databasePath,
                                                    std::string_view tableName,
                                                    const MdbHost& host) {
-  auto database = Database::open(databasePath, host.openFile, host.password);
+  auto database = Database::open(databasePath, host.openFile, host.password, host.codePage);
   if (!database) return std::unexpected(database.error());
   return openTable(std::move(*database), databasePath, tableName, &host, 0);
 }
@@ -245,7 +252,7 @@ Result<std::unique_ptr<AccountTable>> openMdbTable(std::unique_ptr<DatabaseFile>
 
 Result<std::vector<std::string>> mdbTableNames(const std::string& databasePath,
                                                const MdbHost& host) {
-  auto database = Database::open(databasePath, host.openFile, host.password);
+  auto database = Database::open(databasePath, host.openFile, host.password, host.codePage);
   if (!database) return std::unexpected(database.error());
   std::vector<std::string> names;
   const auto walked = (*database)->forEachObject([&](const CatalogEntry& entry) {

@@ -1,6 +1,7 @@
 // The upper halves (0x80 to 0xFF) of the single-byte Windows code pages that Access 97 text can
 // be stored in; the lower halves are ASCII. A byte that a code page leaves undefined maps to
-// the C1 control of the same number below 0xA0 and to U+FFFD above, as Windows maps them.
+// the C1 control of the same number below 0xA0 and to U+FFFD above, as Windows maps them. And
+// the shape of the double-byte ones, whose characters the system's converter gives.
 #include "brimvale/mdb/text.h"
 
 #include <array>
@@ -150,7 +151,32 @@ constexpr UpperHalf cp1258 = {
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x01B0, 0x20AB, 0x00FF,
 };
 
+// First bytes, then second bytes, as Windows' tables of these code pages have them.
+constexpr DoubleByteLayout cp932Layout{.lead = {{{0x81, 0x9F}, {0xE0, 0xFC}}},
+                                       .trail = {{{0x40, 0x7E}, {0x80, 0xFC}}}};
+constexpr DoubleByteLayout cp936Layout{.lead = {{{0x81, 0xFE}}},
+                                       .trail = {{{0x40, 0x7E}, {0x80, 0xFE}}}};
+constexpr DoubleByteLayout cp949Layout{.lead = {{{0x81, 0xFE}}},
+                                       .trail = {{{0x41, 0x5A}, {0x61, 0x7A}, {0x81, 0xFE}}}};
+constexpr DoubleByteLayout cp950Layout{.lead = {{{0x81, 0xFE}}},
+                                       .trail = {{{0x40, 0x7E}, {0xA1, 0xFE}}}};
+
 }  // namespace
+
+const DoubleByteLayout* doubleByteLayout(unsigned codePage) {
+  switch (codePage) {
+    case 932:
+      return &cp932Layout;
+    case 936:
+      return &cp936Layout;
+    case 949:
+      return &cp949Layout;
+    case 950:
+      return &cp950Layout;
+    default:
+      return nullptr;
+  }
+}
 
 const std::array<char16_t, 128>* singleByteUpperHalf(unsigned codePage) {
   switch (codePage) {

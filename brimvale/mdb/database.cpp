@@ -119,27 +119,35 @@ bool sameObjectName(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
-Database::Database(std::unique_ptr<DatabaseFile> file, const DatabaseHeader& header)
-    : file_(std::move(file)), pages_(*file_, header), codePage_(header.codePage) {}
+Database::Database(std::unique_ptr<DatabaseFile> file, const DatabaseHeader& header,
+                   CodePageText codePage)
+    : file_(std::move(file)), pages_(*file_, header), codePage_(std::move(codePage)) {}
 
 Result<std::unique_ptr<Database>> Database::open(std::unique_ptr<DatabaseFile> file,
-                                                 const std::optional<std::string>& password) {
+                                                 const std::optional<std::string>& password,
+                                                 std::optional<unsigned> textCodePage) {
   const auto header = readDatabaseHeader(*file, password);
   if (!header) return std::unexpected(header.error());
-  if (header->format.jet3 && !CodePageText(header->codePage).known()) {
-    return fail("The database's text is in code page " + std::to_string(header->codePage) +
-                    ", which this program cannot read.",
+  // Text from Access 2000 on is Unicode: only Access 97 text is in a code page.
+  const bool given = textCodePage && header->format.jet3;
+  CodePageText codePage(given ? *textCodePage : header->codePage);
+  if (header->format.jet3 && !codePage.known()) {
+    return fail(given ? "The code page given for the database's text, " +
+                            std::to_string(*textCodePage) + ", is none that this program can read."
+                      : "The database's text is in code page " + std::to_string(header->codePage) +
+                            ", which this program cannot read.",
                 Failure::unsupported);
   }
-  return std::unique_ptr<Database>(new Database(std::move(file), *header));
+  return std::unique_ptr<Database>(new Database(std::move(file), *header, std::move(codePage)));
 }
 
 Result<std::unique_ptr<Database>> Database::open(const std::string& path,
                                                  const DatabaseFileOpener& openFile,
-                                                 const std::optional<std::string>& password) {
+                                                 const std::optional<std::string>& password,
+                                                 std::optional<unsigned> textCodePage) {
   auto file = openFile(path);
   if (!file) return fail(file.error(), Failure::fileAccess);
-  return open(std::move(*file), password);
+  return open(std::move(*file), password, textCodePage);
 }
 
 std::expected<void, std::string> Database::walkCatalog(

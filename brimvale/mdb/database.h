@@ -43,15 +43,19 @@ struct CatalogEntry {
 
 class Database {
  public:
-  // Reads the header, with the password (UTF-8) for a database that has one. Fails with the
-  // system's text for a file that cannot be opened (kind fileAccess), with what kind of file
-  // this is not, or with a password needed or wrong.
+  // Reads the header, with the password (UTF-8) for a database that has one. An Access 97
+  // database's text is read in the code page that its header names, or in `textCodePage`
+  // where that is given (a Unicode database's text ignores it). Fails with the system's text
+  // for a file that cannot be opened (kind fileAccess), with what kind of file this is not,
+  // with a password needed or wrong, or with a code page that this reader cannot read.
   static Result<std::unique_ptr<Database>> open(const std::string& path,
                                                 const DatabaseFileOpener& openFile,
-                                                const std::optional<std::string>& password = {});
+                                                const std::optional<std::string>& password = {},
+                                                std::optional<unsigned> textCodePage = {});
   // For tests and fuzzing: a file that is already open.
   static Result<std::unique_ptr<Database>> open(std::unique_ptr<DatabaseFile> file,
-                                                const std::optional<std::string>& password = {});
+                                                const std::optional<std::string>& password = {},
+                                                std::optional<unsigned> textCodePage = {});
 
   Pages& pages() { return pages_; }
   const Format& format() const { return pages_.format(); }
@@ -76,7 +80,7 @@ class Database {
   std::expected<TableDefinition, std::string> tableDefinition(const CatalogEntry& table);
 
  private:
-  Database(std::unique_ptr<DatabaseFile> file, const DatabaseHeader& header);
+  Database(std::unique_ptr<DatabaseFile> file, const DatabaseHeader& header, CodePageText codePage);
 
   // The walk behind forEachObject and findObject: the properties of the objects named
   // `propertiesOf` are read too.

@@ -23,6 +23,9 @@ struct MdbHost {
   // The password (UTF-8) for a database that has one, the database or a linked file; a
   // database without one takes any. Never shown, stored or logged.
   std::optional<std::string> password;
+  // The code page of an Access 97 file's text (the database's, and a linked file's), in place
+  // of the one that its header names.
+  std::optional<unsigned> codePage;
 };
 
 // openDB, opening Accounts and building the field index. Fails with why the file cannot be read

@@ -1,5 +1,6 @@
 #include "brimvale/mdb/text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -8,6 +9,7 @@
 
 #include "brimvale/core/utf16.h"
 #include "brimvale/core/word_loads.h"
+#include "brimvale/mdb/code_page_converter.h"
 
 namespace brimvale::mdb {
 namespace {
@@ -213,10 +215,19 @@ void unicodeTextToUtf8(Bytes stored, std::string& out) {
   });
 }
 
-CodePageText::CodePageText(unsigned codePage)
-    : upper_(singleByteUpperHalf(codePage == 0 ? 1252 : codePage)) {}
+CodePageText::CodePageText(unsigned codePage) {
+  if (codePage == 0) codePage = 1252;
+  upper_ = singleByteUpperHalf(codePage);
+  layout_ = doubleByteLayout(codePage);
+  if (layout_ != nullptr) converter_ = CodePageConverter::open(codePage);
+}
+
+CodePageText::CodePageText(CodePageText&&) noexcept = default;
+CodePageText& CodePageText::operator=(CodePageText&&) noexcept = default;
+CodePageText::~CodePageText() = default;
 
 void CodePageText::toUtf8(Bytes stored, std::string& out) const {
+  if (upper_ == nullptr) return doubleByteToUtf8(stored, out);
   out.resize_and_overwrite(3 * stored.size(), [&](char* to, std::size_t) {
     char* const start = to;
     for (const std::uint8_t byte : stored) {
@@ -225,6 +236,38 @@ void CodePageText::toUtf8(Bytes stored, std::string& out) const {
     }
     return static_cast<std::size_t>(to - start);
   });
+}
+
+void CodePageText::doubleByteToUtf8(Bytes stored, std::string& out) const {
+  out.clear();
+  // ASCII is itself in each of these code pages, and no character of two bytes is all ASCII.
+  if (std::all_of(stored.begin(), stored.end(), [](std::uint8_t byte) { return byte < 0x80; })) {
+    out.assign(reinterpret_cast<const char*>(stored.data()), stored.size());
+    return;
+  }
+  if (converter_->appendUtf8(stored, out)) return;
+  // Something in the text is no character of the code page: each character on its own, so
+  // that only what is wrong becomes U+FFFD.
+  const auto convert = [&](Bytes character) {
+    if (!converter_->appendUtf8(character, out)) appendCodePoint(out, replacement);
+  };
+  for (std::size_t at = 0; at < stored.size();) {
+    const std::uint8_t byte = stored[at];
+    if (!layout_->isLead(byte)) {
+      if (byte < 0x80) {
+        out += static_cast<char>(byte);
+      } else {
+        convert(stored.subspan(at, 1));
+      }
+      ++at;
+    } else if (at + 1 < stored.size() && layout_->isTrail(stored[at + 1])) {
+      convert(stored.subspan(at, 2));
+      at += 2;
+    } else {
+      appendCodePoint(out, replacement);  // a first byte without its second
+      ++at;
+    }
+  }
 }
 
 }  // namespace brimvale::mdb

@@ -7,11 +7,10 @@
 namespace access2csv {
 namespace {
 
-// An exception must not end the program from another thread: it ends the run like a failure.
-brimvale::Result<brimvale::Exported> runCaught(const BackgroundJob& job,
-                                               brimvale::RunControl& control) {
+// An exception must not end the program from another thread: it ends the run as a failure.
+brimvale::Result<brimvale::Exported> runCaught(const ConversionWork& work) {
   try {
-    return job(control);
+    return work();
   } catch (const std::bad_alloc&) {
     return brimvale::fail("there is not enough memory for the conversion");
   } catch (const std::exception& e) {
@@ -23,9 +22,10 @@ brimvale::Result<brimvale::Exported> runCaught(const BackgroundJob& job,
 
 }  // namespace
 
-ConversionThread::ConversionThread(BackgroundJob job, HWND window, UINT done)
-    : thread_([this, job = std::move(job), window, done] {
-        result_ = runCaught(job, control_);
+ConversionThread::ConversionThread(ConversionWork work, brimvale::RunControl& control, HWND window,
+                                   UINT done)
+    : control_(control), thread_([this, work = std::move(work), window, done] {
+        result_ = runCaught(work);
         PostMessageW(window, done, 0, 0);
       }) {}
 
@@ -36,7 +36,7 @@ ConversionThread::~ConversionThread() {
 }
 
 brimvale::Result<brimvale::Exported> ConversionThread::finish() {
-  // Posting was the thread's last step: this wait is for its return only.
+  // Posting was the thread's last step: this waits for its return only.
   if (thread_.joinable()) thread_.join();
   return std::move(*result_);
 }

@@ -23,8 +23,7 @@ struct Win32Dialogs {
   std::function<std::optional<std::string>(HWND owner)> chooseFile = showOpenFileDialog;
   std::function<void(HWND owner, std::string_view title, std::string_view text, BoxIcon icon)>
       showBox = showMessageBox;
-  std::function<PasswordAnswer(HWND owner, const PasswordRequest& request,
-                               std::optional<std::string>& password)>
+  std::function<std::optional<std::string>(HWND owner, const brimvale::Error& failure)>
       askPassword = access2csv::askPassword;
 };
 

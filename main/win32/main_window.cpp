@@ -3,13 +3,13 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "brimvale/win32/wide.h"
 #include "main/win32/conversion_thread.h"
-#include "main/win32/run_progress.h"
-#include "main/win32/secret_text.h"
 #include "main/win32/window_owners.h"
 #include "main/window_texts.h"
 
@@ -29,10 +29,10 @@ enum ControlId : int {
 constexpr UINT conversionEnded = WM_APP + 1;
 
 // While a run lasts, the window looks at its progress this often, and shows it once the run has
-// taken this long: a quick run only greys the buttons for a moment.
+// taken progressDelay: a quick run only greys the buttons for a moment.
 constexpr UINT_PTR progressTimer = 1;
 constexpr UINT progressPeriodMs = 100;
-constexpr ULONGLONG progressAfterMs = 1000;
+constexpr int progressSteps = 1000;
 constexpr int progressBarHeight = 22;
 
 // 11 points at the screen's dots per inch: 15 pixels at 96.
@@ -91,16 +91,10 @@ void dropPendingInput() {
   }
 }
 
-// The file's name from a Windows path, as the password dialog names the database.
-std::string fileName(const std::string& path) {
-  const std::size_t slash = path.find_last_of("\\/:");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 struct MainWindow::State final : MainView {
-  BackgroundConversion convert;
+  ControlledConversion convert;
   Win32Dialogs dialogs;
   GdiFont font;
   ControlSizes sizes;
@@ -115,23 +109,14 @@ struct MainWindow::State final : MainView {
   HWND lastFocus = nullptr;  // restored when the window is activated again
   bool quitLoopOnDestroy = true;
 
-  // The run under way and what it was started with. The password, when the user gave one, lives
-  // from the dialog to the run's end, then is wiped.
-  std::string runPath;
-  std::optional<std::string> password;
+  // The run under way: watched from the timer, stopped by a close.
+  brimvale::RunControl* running = nullptr;
   ULONGLONG runStarted = 0;
+  bool runEnded = false;
   bool progressShown = false;
   bool closeWhenRunEnds = false;
-  HWND focusBeforeRun = nullptr;
-  std::unique_ptr<ConversionThread> run;  // after what its job reads, so that it goes first
 
-  State(BackgroundConversion c, Win32Dialogs d) : convert(std::move(c)), dialogs(std::move(d)) {}
-  ~State() {
-    run.reset();  // stopped and waited for before the password is wiped
-    wipeSecret(password);
-  }
-  State(const State&) = delete;
-  State& operator=(const State&) = delete;
+  State(ControlledConversion c, Win32Dialogs d) : convert(std::move(c)), dialogs(std::move(d)) {}
 
   std::string pathText() override {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(pathBox)) + 1, L'\0');
@@ -146,9 +131,144 @@ struct MainWindow::State final : MainView {
   void showBox(std::string_view title, std::string_view text, BoxIcon icon) override {
     dialogs.showBox(window, title, text, icon);
   }
-  // The window stays responsive during a run: its own WM_SETCURSOR shows the wait cursor.
+  // A run keeps the window answering: WM_SETCURSOR shows the wait cursor meanwhile.
   void setBusy(bool) override {}
   void close() override { SendMessageW(window, WM_CLOSE, 0, 0); }
+  std::optional<std::string> askPassword(const brimvale::Error& failure) override {
+    return dialogs.askPassword(window, failure);
+  }
+
+  // The work runs on a thread of its own while this one goes on with the window's messages
+  // (a loop of its own, as a modal dialog's), until the thread posts its end.
+  brimvale::Result<brimvale::Exported> runConversion(const ConversionWork& work,
+                                                     brimvale::RunControl& control) override {
+    const HWND focused = GetFocus();
+    setControlsEnabled(false);  // what the user clicks or types meanwhile goes nowhere
+    running = &control;
+    runStarted = GetTickCount64();
+    runEnded = false;
+    std::optional<brimvale::Result<brimvale::Exported>> result;
+    std::optional<int> quitCode;
+    try {
+      ConversionThread thread(work, control, window, conversionEnded);
+      SetTimer(window, progressTimer, progressPeriodMs, nullptr);
+      refreshCursor();
+      MSG message;
+      while (!runEnded) {
+        if (!window) {
+          // Destroyed meanwhile (not by a close, which waits for the run): nobody waits for the
+          // run's end here any more, so it is stopped and waited for.
+          control.cancel();
+          break;
+        }
+        if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
+          // Quitting: the run is not wanted any more; the loop outside hears of it afterwards.
+          quitCode = static_cast<int>(message.wParam);
+          control.cancel();
+          continue;
+        }
+        if (IsWindow(window) && IsDialogMessageW(window, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+      result = thread.finish();
+    } catch (const std::system_error& e) {  // no thread for it
+      result = brimvale::fail(std::string("the conversion could not be started: ") + e.what());
+    }
+    endRun();
+    if (focused && IsChild(window, focused)) SetFocus(focused);
+    // What the user pressed as the run ended was meant for the window as it looked before:
+    // a queued Enter would close the result box before it was seen.
+    dropPendingInput();
+    if (quitCode) PostQuitMessage(*quitCode);
+    if (closeWhenRunEnds || !window) {
+      closeWhenRunEnds = false;
+      if (window) DestroyWindow(window);
+      return brimvale::fail("the conversion was cancelled", brimvale::Failure::cancelled);
+    }
+    return std::move(*result);
+  }
+
+  void setControlsEnabled(bool enabled) {
+    for (const HWND control : {pathBox, browse, convertButton, quit}) {
+      EnableWindow(control, enabled);
+    }
+  }
+
+  // From the timer: the run's progress, in place of the buttons and in the title, once the run
+  // has taken a while.
+  void showProgress() {
+    if (!running) return;
+    if (!progressShown) {
+      if (GetTickCount64() - runStarted < static_cast<ULONGLONG>(progressDelay.count())) return;
+      progressShown = true;
+      ShowWindow(convertButton, SW_HIDE);
+      ShowWindow(quit, SW_HIDE);
+      ShowWindow(progressBar, SW_SHOW);
+      ShowWindow(progressText, SW_SHOW);
+    }
+    const std::size_t records = running->recordsWritten();
+    const std::optional<std::size_t> hint = running->countHint();
+    // Without a count to measure against, or past a stale one, the bar shows that it works.
+    const bool measured = hint && *hint > 0 && records <= *hint;
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(progressBar, GWL_STYLE));
+    if (measured == ((style & PBS_MARQUEE) != 0)) {
+      SetWindowLongPtrW(
+          progressBar, GWL_STYLE,
+          static_cast<LONG_PTR>(measured ? style & ~PBS_MARQUEE : style | PBS_MARQUEE));
+      SendMessageW(progressBar, PBM_SETMARQUEE, !measured, 30);
+    }
+    if (measured) {
+      SendMessageW(progressBar, PBM_SETPOS, static_cast<WPARAM>(records * progressSteps / *hint),
+                   0);
+    }
+    setText(window, progressTitle(records, hint));
+    setText(progressText, access2csv::progressText(records, hint));
+  }
+
+  // Unchanged texts are not set again: a title that is set ten times a second flickers.
+  static void setText(HWND control, const std::string& text) {
+    const std::wstring wide = brimvale::toWide(text);
+    std::wstring shown(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    shown.resize(static_cast<std::size_t>(
+        std::max(GetWindowTextW(control, shown.data(), static_cast<int>(shown.size())), 0)));
+    if (shown != wide) SetWindowTextW(control, wide.c_str());
+  }
+
+  // The window as before the run: the buttons back and enabled, the title without progress.
+  void endRun() {
+    KillTimer(window, progressTimer);
+    running = nullptr;
+    if (progressShown) {
+      progressShown = false;
+      ShowWindow(progressBar, SW_HIDE);
+      ShowWindow(progressText, SW_HIDE);
+      ShowWindow(convertButton, SW_SHOW);
+      ShowWindow(quit, SW_SHOW);
+      setText(window, std::string(windowTitle));
+    }
+    setControlsEnabled(true);
+    refreshCursor();
+  }
+
+  // Closing during a run stops it: the window leaves the screen at once and is destroyed once
+  // the run has ended (which leaves an earlier brimvale.csv as it was).
+  void closeDuringRun() {
+    closeWhenRunEnds = true;
+    ShowWindow(window, SW_HIDE);
+    running->cancel();
+  }
+
+  // The cursor under the mouse follows the run's start and end without waiting for a move.
+  void refreshCursor() {
+    POINT at{};
+    GetCursorPos(&at);
+    const HWND under = WindowFromPoint(at);
+    if (under == window || IsChild(window, under)) {
+      SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                   MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    }
+  }
 
   Size minimumOuterSize() const { return outerSizeFor(minimumClientSize(sizes)); }
 
@@ -175,164 +295,19 @@ struct MainWindow::State final : MainView {
   }
 
   void click(int id) {
-    if (run) return;  // input during a run is dropped
+    if (running) return;  // input during a run is dropped
     switch (id) {
       case browseId:
         onBrowse(*this);
         break;
       case convertId:
-        startConversion();
+        onConvert(*this, convert);
         break;
       case quitId:
         onQuit(*this);
         break;
       default:
         break;
-    }
-  }
-
-  void startConversion() {
-    const std::string path = pathText();
-    if (path.empty()) {
-      showBox(errorTitle, noFileText, BoxIcon::error);
-      return;
-    }
-    wipeSecret(password);
-    runPath = path;
-    const HWND focus = GetFocus();
-    focusBeforeRun = focus && IsChild(window, focus) ? focus : convertButton;
-    startRun();
-  }
-
-  // Runs the conversion of runPath with the password (if any) on a thread of its own; the
-  // controls are disabled until it has ended.
-  void startRun() {
-    for (const HWND control : {pathBox, browse, convertButton, quit}) EnableWindow(control, FALSE);
-    runStarted = GetTickCount64();
-    progressShown = false;
-    try {
-      run = std::make_unique<ConversionThread>(
-          [this](brimvale::RunControl& control) { return convert(runPath, password, control); },
-          window, conversionEnded);
-    } catch (const std::exception&) {
-      endRun();
-      wipeSecret(password);
-      showBox(errorTitle, "the conversion could not be started", BoxIcon::error);
-      return;
-    }
-    SetTimer(window, progressTimer, progressPeriodMs, nullptr);
-    refreshCursor();
-  }
-
-  // From the timer: the run's progress, once it has taken a while.
-  void showProgress() {
-    if (!run) return;
-    if (!progressShown) {
-      if (GetTickCount64() - runStarted < progressAfterMs) return;
-      progressShown = true;
-      ShowWindow(convertButton, SW_HIDE);
-      ShowWindow(quit, SW_HIDE);
-      ShowWindow(progressBar, SW_SHOW);
-      ShowWindow(progressText, SW_SHOW);
-    }
-    const brimvale::RunControl& control = run->control();
-    const RunProgress progress = runProgress(control.recordsWritten(), control.countHint());
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(progressBar, GWL_STYLE));
-    const bool marquee = !progress.thousandths;
-    if (marquee != ((style & PBS_MARQUEE) != 0)) {
-      SetWindowLongPtrW(
-          progressBar, GWL_STYLE,
-          static_cast<LONG_PTR>(marquee ? style | PBS_MARQUEE : style & ~PBS_MARQUEE));
-      SendMessageW(progressBar, PBM_SETMARQUEE, marquee, 30);
-    }
-    if (progress.thousandths) SendMessageW(progressBar, PBM_SETPOS, *progress.thousandths, 0);
-    setText(window, progress.title);
-    setText(progressText, progress.text);
-  }
-
-  static void setText(HWND control, const std::string& text) {
-    const std::wstring wide = brimvale::toWide(text);
-    // Unchanged texts are not set again: a title or label that flickers ten times a second.
-    std::wstring shown(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    shown.resize(static_cast<std::size_t>(
-        std::max(GetWindowTextW(control, shown.data(), static_cast<int>(shown.size())), 0)));
-    if (shown != wide) SetWindowTextW(control, wide.c_str());
-  }
-
-  // The window as it was before the run: buttons back, enabled, the title without progress.
-  void endRun() {
-    KillTimer(window, progressTimer);
-    if (progressShown) {
-      ShowWindow(progressBar, SW_HIDE);
-      ShowWindow(progressText, SW_HIDE);
-      ShowWindow(convertButton, SW_SHOW);
-      ShowWindow(quit, SW_SHOW);
-      setText(window, std::string(windowTitle));
-      progressShown = false;
-    }
-    for (const HWND control : {pathBox, browse, convertButton, quit}) EnableWindow(control, TRUE);
-    refreshCursor();
-  }
-
-  // The run's thread has posted its end: what happens next is decided here, on the window's
-  // thread.
-  void conversionHasEnded() {
-    if (!run) return;
-    const brimvale::Result<brimvale::Exported> result = run->finish();
-    run.reset();
-    endRun();
-    if (closeWhenRunEnds) {
-      wipeSecret(password);
-      DestroyWindow(window);
-      return;
-    }
-    if (focusBeforeRun && IsWindowEnabled(focusBeforeRun)) SetFocus(focusBeforeRun);
-    if (!result && (result.error().kind == brimvale::Failure::passwordNeeded ||
-                    result.error().kind == brimvale::Failure::passwordWrong)) {
-      const PasswordRequest request{
-          .databaseName = fileName(runPath),
-          .error = result.error().kind == brimvale::Failure::passwordWrong ? result.error().message
-                                                                           : std::string(),
-      };
-      switch (dialogs.askPassword(window, request, password)) {
-        case PasswordAnswer::given:
-          startRun();
-          return;
-        case PasswordAnswer::cancelled:
-          wipeSecret(password);
-          return;  // the user chose not to go on: nothing to report
-        case PasswordAnswer::failed:
-          break;  // the reason why the password was asked for is what the user reads
-      }
-    }
-    wipeSecret(password);
-    if (!result && result.error().kind == brimvale::Failure::cancelled) return;
-    // What the user pressed as the run ended was meant for the window as it looked before:
-    // a queued Enter would close the result box before it was seen.
-    dropPendingInput();
-    if (result) {
-      showBox(boxText(successTitle), boxText(successText), BoxIcon::information);
-    } else {
-      showBox(boxText(errorTitle), boxText(result.error().message), BoxIcon::error);
-    }
-  }
-
-  // Closing during a run stops it; the window goes at once from the screen, and is destroyed
-  // once the run has ended (an earlier brimvale.csv stays as it was).
-  void closeDuringRun() {
-    closeWhenRunEnds = true;
-    run->cancel();
-    ShowWindow(window, SW_HIDE);
-  }
-
-  // The cursor under the mouse follows the run's start and end without waiting for a move.
-  void refreshCursor() {
-    POINT at{};
-    GetCursorPos(&at);
-    const HWND under = WindowFromPoint(at);
-    if (under == window || IsChild(window, under)) {
-      SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
-                   MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     }
   }
 
@@ -376,7 +351,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       return reinterpret_cast<LRESULT>(state->font.get());
     case WM_SETCURSOR:
       // Nothing in the client area answers during a run; the frame still moves and sizes.
-      if (state->run && LOWORD(lParam) == HTCLIENT) {
+      if (state->running && LOWORD(lParam) == HTCLIENT) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
         return TRUE;
       }
@@ -385,10 +360,10 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       if (wParam == progressTimer) state->showProgress();
       return 0;
     case conversionEnded:
-      state->conversionHasEnded();
+      state->runEnded = true;
       return 0;
     case WM_CLOSE:
-      if (state->run) {
+      if (state->running) {
         state->closeDuringRun();
         return 0;
       }
@@ -440,7 +415,7 @@ MainWindow::~MainWindow() {
   if (state_->window) DestroyWindow(state_->window);
 }
 
-std::unique_ptr<MainWindow> MainWindow::create(HINSTANCE instance, BackgroundConversion convert,
+std::unique_ptr<MainWindow> MainWindow::create(HINSTANCE instance, ControlledConversion convert,
                                                Win32Dialogs dialogs) {
   const INITCOMMONCONTROLSEX progressClass{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&progressClass);
@@ -484,7 +459,7 @@ std::unique_ptr<MainWindow> MainWindow::create(HINSTANCE instance, BackgroundCon
   if (!s.pathBox || !s.browse || !s.convertButton || !s.quit || !s.progressText || !s.progressBar) {
     return nullptr;
   }
-  SendMessageW(s.progressBar, PBM_SETRANGE32, 0, 1000);
+  SendMessageW(s.progressBar, PBM_SETRANGE32, 0, progressSteps);
 
   s.layOut();
   ShowWindow(s.window, SW_SHOW);
@@ -515,7 +490,7 @@ HWND MainWindow::progressText() const {
   return state_->progressText;
 }
 bool MainWindow::converting() const {
-  return state_->run != nullptr;
+  return state_->running != nullptr;
 }
 HFONT MainWindow::font() const {
   return state_->font.get();

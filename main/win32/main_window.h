@@ -1,33 +1,21 @@
-// The Win32 main window: the declared controls, their layout and the three click handlers; the
-// conversion runs on a thread of its own meanwhile.
+// The Win32 main window: the declared controls, their layout and the three click handlers; a
+// conversion runs on a thread of its own while the window goes on answering.
 #pragma once
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 
-#include "brimvale/core/conversion.h"
-#include "brimvale/core/error.h"
-#include "brimvale/core/run_control.h"
 #include "main/presenter.h"
 #include "main/win32/dialogs.h"
 #include "main/window_layout.h"
 
 namespace access2csv {
 
-// The conversion as the window runs it, on another thread: the database's path, the password
-// that the user gave (if any), and the control through which the window watches and stops it.
-using BackgroundConversion = std::function<brimvale::Result<brimvale::Exported>(
-    const std::string& databasePath, const std::optional<std::string>& password,
-    brimvale::RunControl& control)>;
-
 class MainWindow {
  public:
   // Builds the window, visible at the end; nothing (and nothing on screen) when that fails.
-  static std::unique_ptr<MainWindow> create(HINSTANCE instance, BackgroundConversion convert,
+  static std::unique_ptr<MainWindow> create(HINSTANCE instance, ControlledConversion convert,
                                             Win32Dialogs dialogs = {});
   // Destroys the window if it is still there.
   ~MainWindow();

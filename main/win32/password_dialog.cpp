@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "brimvale/win32/wide.h"
-#include "main/win32/filled_in.h"
 #include "main/win32/secret_text.h"
 #include "main/win32/window_owners.h"
 #include "main/window_layout.h"
@@ -14,13 +13,13 @@
 namespace access2csv {
 namespace {
 
-enum ControlId : int { errorTextId = 200, promptId, passwordBoxId };
+enum ControlId : int { promptId = 200, problemId, labelId, passwordBoxId };
 
-constexpr int textWidth = 400;  // the width of the dialog's texts, in logical units
+constexpr int textWidth = 420;  // the prompt wraps within it; logical units
 constexpr int lineSpacing = 10;
 
 // A dialog made at run time, without resources: no controls of its own (the procedure adds
-// them in the window's font) and no title until it has one.
+// them, in the owner's font) and its title set once it is there.
 struct alignas(4) EmptyDialogTemplate {
   DLGTEMPLATE dialog;
   WORD menu = 0;
@@ -29,9 +28,10 @@ struct alignas(4) EmptyDialogTemplate {
 };
 
 struct Dialog {
-  const PasswordRequest& request;
+  const brimvale::Error& failure;
   std::optional<std::string>& password;
   HFONT font = nullptr;
+  GdiFont bold;  // for the reason a password was refused
   HWND passwordBox = nullptr;
 };
 
@@ -46,6 +46,13 @@ HWND addControl(HWND dialog, HFONT font, const wchar_t* className, std::string_v
   return control;
 }
 
+GdiFont boldOf(HFONT font) {
+  LOGFONTW logical{};
+  if (!GetObjectW(font, sizeof logical, &logical)) return GdiFont();
+  logical.lfWeight = FW_BOLD;
+  return GdiFont(CreateFontIndirectW(&logical));
+}
+
 // How high a text runs when it wraps at `width`.
 int wrappedHeight(HFONT font, std::string_view text, int width) {
   const ScreenDC screen(font);
@@ -56,49 +63,76 @@ int wrappedHeight(HFONT font, std::string_view text, int width) {
   return static_cast<int>(bounds.bottom - bounds.top);
 }
 
-Size buttonFor(HFONT font, std::string_view label) {
+// What a one-line text needs, and a button with that text (the window's buttons' rule).
+Size lineSize(HFONT font, std::string_view text) {
   const ScreenDC screen(font);
   TEXTMETRICW metrics{};
   GetTextMetricsW(screen.get(), &metrics);
-  const std::wstring text = brimvale::toWide(label);
+  const std::wstring wide = brimvale::toWide(text);
   SIZE extent{};
-  GetTextExtentPoint32W(screen.get(), text.c_str(), static_cast<int>(text.size()), &extent);
-  return buttonSize(quitMinimum,
-                    {static_cast<int>(extent.cx) + 20, static_cast<int>(metrics.tmHeight) + 10});
+  GetTextExtentPoint32W(screen.get(), wide.c_str(), static_cast<int>(wide.size()), &extent);
+  return {static_cast<int>(extent.cx), static_cast<int>(metrics.tmHeight)};
+}
+Size buttonFor(HFONT font, std::string_view label) {
+  const Size text = lineSize(font, label);
+  return buttonSize(quitMinimum, {text.width + 20, text.height + 10});
 }
 
-// The controls from the top down, then the dialog sized around them and centred on its owner.
+// Centred on the owner's window, and whole on the owner's screen.
+void placeOverOwner(HWND dialog, int width, int height) {
+  RECT owner{};
+  GetWindowRect(GetWindow(dialog, GW_OWNER), &owner);
+  int left = static_cast<int>(owner.left + owner.right) / 2 - width / 2;
+  int top = static_cast<int>(owner.top + owner.bottom) / 2 - height / 2;
+  MONITORINFO screen{.cbSize = sizeof(MONITORINFO)};
+  if (GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &screen)) {
+    const RECT& work = screen.rcWork;
+    left =
+        std::max(static_cast<int>(work.left), std::min(left, static_cast<int>(work.right) - width));
+    top =
+        std::max(static_cast<int>(work.top), std::min(top, static_cast<int>(work.bottom) - height));
+  }
+  SetWindowPos(dialog, nullptr, left, top, width, height, SWP_NOZORDER);
+}
+
+// From the top down: the prompt, why the last password was refused, the password's row, the
+// buttons; then the dialog sized around them.
 bool build(HWND dialog, Dialog& state) {
   SetWindowTextW(dialog, brimvale::toWide(passwordTitle).c_str());
   const HFONT font = state.font;
-  const DWORD text = SS_LEFT | SS_EDITCONTROL | SS_NOPREFIX;
+  const DWORD wrapped = SS_LEFT | SS_EDITCONTROL | SS_NOPREFIX;
   int y = windowMargin;
-  const auto place = [&](int height, int left = windowMargin, int width = textWidth) {
-    const RECT rect{left, y, left + width, y + height};
+  const auto below = [&](int height) {
+    const RECT rect{windowMargin, y, windowMargin + textWidth, y + height};
     y += height + lineSpacing;
     return rect;
   };
-  if (!state.request.error.empty()) {
-    const int height = wrappedHeight(font, state.request.error, textWidth);
-    if (!addControl(dialog, font, L"STATIC", state.request.error, text, 0, errorTextId,
-                    place(height))) {
+  if (!addControl(dialog, font, L"STATIC", passwordPrompt, wrapped, 0, promptId,
+                  below(wrappedHeight(font, passwordPrompt, textWidth)))) {
+    return false;
+  }
+  if (state.failure.kind == brimvale::Failure::passwordWrong) {
+    state.bold = boldOf(font);
+    const HFONT problemFont = state.bold.get() ? state.bold.get() : font;
+    if (!addControl(dialog, problemFont, L"STATIC", state.failure.message, wrapped, 0, problemId,
+                    below(wrappedHeight(problemFont, state.failure.message, textWidth)))) {
       return false;
     }
   }
-  const std::string prompt = filledIn(passwordPrompt, state.request.databaseName);
-  if (!addControl(dialog, font, L"STATIC", prompt, text, 0, promptId,
-                  place(wrappedHeight(font, prompt, textWidth)))) {
+
+  // "Password:" and the box beside it, taking the rest of the width.
+  const Size label = lineSize(font, passwordLabel);
+  const int boxHeight = label.height + 2 * GetSystemMetrics(SM_CYEDGE) + 4;
+  const RECT row = below(boxHeight);
+  const int labelTop = static_cast<int>(row.top) + (boxHeight - label.height) / 2;
+  if (!addControl(dialog, font, L"STATIC", passwordLabel, SS_LEFT | SS_NOPREFIX, 0, labelId,
+                  {row.left, labelTop, row.left + label.width, labelTop + label.height})) {
     return false;
   }
-  TEXTMETRICW metrics{};
-  {
-    const ScreenDC screen(font);
-    GetTextMetricsW(screen.get(), &metrics);
-  }
-  const int boxHeight = static_cast<int>(metrics.tmHeight) + 2 * GetSystemMetrics(SM_CYEDGE) + 4;
   state.passwordBox =
       addControl(dialog, font, L"EDIT", "", ES_LEFT | ES_AUTOHSCROLL | ES_PASSWORD | WS_TABSTOP,
-                 WS_EX_CLIENTEDGE, passwordBoxId, place(boxHeight));
+                 WS_EX_CLIENTEDGE, passwordBoxId,
+                 {row.left + label.width + pathRowSpacing, row.top, row.right, row.bottom});
   if (!state.passwordBox) return false;
 
   y += rowSpacing - lineSpacing;
@@ -119,26 +153,13 @@ bool build(HWND dialog, Dialog& state) {
   RECT outer{0, 0, right + windowMargin, y};
   AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)));
-  const int width = static_cast<int>(outer.right - outer.left);
-  const int height = static_cast<int>(outer.bottom - outer.top);
-  RECT owner{};
-  GetWindowRect(GetWindow(dialog, GW_OWNER), &owner);
-  int left = static_cast<int>(owner.left + owner.right) / 2 - width / 2;
-  int top = static_cast<int>(owner.top + owner.bottom) / 2 - height / 2;
-  // Whole on the owner's screen, even when the owner is partly off it.
-  MONITORINFO screen{.cbSize = sizeof(MONITORINFO)};
-  if (GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &screen)) {
-    const RECT& work = screen.rcWork;
-    left =
-        std::max(static_cast<int>(work.left), std::min(left, static_cast<int>(work.right) - width));
-    top =
-        std::max(static_cast<int>(work.top), std::min(top, static_cast<int>(work.bottom) - height));
-  }
-  SetWindowPos(dialog, nullptr, left, top, width, height, SWP_NOZORDER);
+  placeOverOwner(dialog, static_cast<int>(outer.right - outer.left),
+                 static_cast<int>(outer.bottom - outer.top));
   return true;
 }
 
-// The typed text as UTF-8 in `password`, made at its size; the wide copy is wiped.
+// The typed text as UTF-8 in `password`, made at its size; the other copies are wiped or
+// cleared.
 void takePassword(Dialog& state) {
   const int length = GetWindowTextLengthW(state.passwordBox);
   std::vector<wchar_t> typed(static_cast<std::size_t>(length) + 1, L'\0');
@@ -152,7 +173,6 @@ void takePassword(Dialog& state) {
                         nullptr);
   }
   SecureZeroMemory(typed.data(), typed.size() * sizeof(wchar_t));
-  SetWindowTextW(state.passwordBox, L"");
 }
 
 INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -168,15 +188,11 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
       SetFocus(state->passwordBox);
       return FALSE;  // the focus is set
     case WM_COMMAND:
-      if (!state) break;
-      if (LOWORD(wParam) == IDOK) {
-        takePassword(*state);
-        EndDialog(dialog, IDOK);
-        return TRUE;
-      }
-      if (LOWORD(wParam) == IDCANCEL) {
+      if (!state || HIWORD(wParam) != BN_CLICKED) break;
+      if (LOWORD(wParam) == IDOK) takePassword(*state);
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
         SetWindowTextW(state->passwordBox, L"");
-        EndDialog(dialog, IDCANCEL);
+        EndDialog(dialog, LOWORD(wParam));
         return TRUE;
       }
       break;
@@ -188,17 +204,21 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-PasswordAnswer askPassword(HWND owner, const PasswordRequest& request,
-                           std::optional<std::string>& password) {
-  wipeSecret(password);
-  Dialog state{request, password, reinterpret_cast<HFONT>(SendMessageW(owner, WM_GETFONT, 0, 0))};
+std::optional<std::string> askPassword(HWND owner, const brimvale::Error& failure) {
+  std::optional<std::string> password;
+  Dialog state{.failure = failure,
+               .password = password,
+               .font = reinterpret_cast<HFONT>(SendMessageW(owner, WM_GETFONT, 0, 0)),
+               .bold = GdiFont(),
+               .passwordBox = nullptr};
   EmptyDialogTemplate form{};
   form.dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE));
-  const INT_PTR answer = DialogBoxIndirectParamW(instance, &form.dialog, owner, dialogProc,
-                                                 reinterpret_cast<LPARAM>(&state));
-  if (answer == IDOK) return PasswordAnswer::given;
-  return answer == IDCANCEL ? PasswordAnswer::cancelled : PasswordAnswer::failed;
+  if (DialogBoxIndirectParamW(instance, &form.dialog, owner, dialogProc,
+                              reinterpret_cast<LPARAM>(&state)) != IDOK) {
+    wipeSecret(password);
+  }
+  return password;
 }
 
 }  // namespace access2csv

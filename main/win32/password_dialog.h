@@ -6,20 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "brimvale/core/error.h"
+
 namespace access2csv {
 
-struct PasswordRequest {
-  std::string databaseName;  // the file's name, as the dialog names the database
-  std::string error;         // why the password given before did not open it; empty at first
-};
-
-enum class PasswordAnswer { given, cancelled, failed };
-
-// Asks for the password over `owner` (disabled meanwhile), centred on it and in its font. OK or
-// Enter: `given`, with the typed text in `password` as UTF-8, made at its size (wipeSecret it
-// after use). Cancel, Esc or the close box: `cancelled`. `failed` when the dialog could not be
-// shown. The typed text is never shown: the box masks it.
-PasswordAnswer askPassword(HWND owner, const PasswordRequest& request,
-                           std::optional<std::string>& password);
+// Asks for the password over `owner` (disabled meanwhile), centred on it and in its font.
+// `failure` says why: after a refused password (Failure::passwordWrong) its message shows above
+// the box. OK or Enter: the typed text in UTF-8, made at its size (wipeSecret it after use).
+// Cancel, Esc, the close box, or a dialog that could not be shown: nothing. The box masks what
+// is typed.
+std::optional<std::string> askPassword(HWND owner, const brimvale::Error& failure);
 
 }  // namespace access2csv

@@ -90,6 +90,16 @@ TEST(AdoTable, NamesKeepTheirOwnLength) {
   EXPECT_EQ(fieldText(accounts, "Bad\xEF\xBF\xBD"), "surrogate");
 }
 
+// The names for the user, in the table's order, duplicates and unreadable ones (empty) as well.
+TEST(AdoTable, FieldNamesInTheTablesOrder) {
+  FakeAdo ado({column(u"Phone", {replyText(u"first")}), column(u"username", {replyText(u"x")}),
+               Column{raise(u"no name"), {replyText(u"failing name")}},
+               column(u"Phone", {replyText(u"second")})});
+  auto table = openAdoAccountTable("data.mdb", ado.factory());
+  EXPECT_EQ(opened(table).fieldNames(),
+            (std::vector<std::string>{"Phone", "username", "", "Phone"}));
+}
+
 // Fields whose name cannot be read go under the empty name, which no column has.
 TEST(AdoTable, FieldsWithoutANameAreNeverRead) {
   FakeAdo ado({Column{replyInteger(7), {replyText(u"integer name")}},
@@ -223,6 +233,19 @@ std::vector<std::string> closeFileThenAll() {
 
 std::vector<Column> twoAccounts() {
   return {column(u"Username", {replyText(u"pat"), replyText(u"sam")})};
+}
+
+// A table without any of the layout's columns ends the run before the output file, naming its
+// columns, and everything is released as ever.
+TEST(AdoTeardown, NoLayoutColumns) {
+  FakeAdo ado({column(u"username", {replyText(u"pat")}), column(u"Other", {replyText(u"x")})});
+  const RunRecord run = runConversion(ado);
+  ASSERT_FALSE(run.result);
+  EXPECT_TRUE(run.result.error().message.ends_with("; the table has: username, Other"))
+      << run.result.error().message;
+  EXPECT_EQ(run.bytes, "");
+  EXPECT_EQ(tail(run.events, closeAll.size()), closeAll);
+  EXPECT_TRUE(ado.allReleased());
 }
 
 TEST(AdoTeardown, OpenDBFails) {

@@ -1,90 +1,22 @@
 // access2csv-cli itself, run as a program on real files: what it prints, where, and its status.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "brimvale/host/failure_text.h"
+#include "tests/cli/cli_process.h"
 #include "tests/mdb/bad_inputs.h"
 #include "tests/support/convertible_databases.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace testing_support;
-
-extern char** environ;
+using namespace cli_testing;
 
 namespace {
 
 const std::filesystem::path dataDir = TEST_DATA_DIR;
 const std::filesystem::path realworldDir = REALWORLD_DIR;
-
-struct CliRun {
-  int status = -1;  // the exit status; -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
-
-// Runs the program in `workDir` with its standard streams going to files there.
-CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& workDir) {
-  const auto outPath = workDir / ".stdout";
-  const auto errPath = workDir / ".stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  std::vector<std::string> argv{CLI_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (auto& arg : argv) pointers.push_back(arg.data());
-  pointers.push_back(nullptr);
-
-  CliRun run;
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, CLI_PATH, &actions, nullptr, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << CLI_PATH;
-    return run;
-  }
-  int wait = 0;
-  waitpid(child, &wait, 0);
-  if (WIFEXITED(wait)) run.status = WEXITSTATUS(wait);
-  run.out = readBytes(outPath);
-  run.err = readBytes(errPath);
-  std::filesystem::remove(outPath);
-  std::filesystem::remove(errPath);
-  return run;
-}
-
-std::string prefixed(const std::filesystem::path& database, const std::string& line) {
-  return "access2csv-cli: " + database.string() + ": " + line + "\n";
-}
-
-std::string noColumnsWarning(const std::filesystem::path& database) {
-  return prefixed(database,
-                  "warning: no column of the Accounts table has a name that the conversion "
-                  "reads (Username, LeftCash, ... with upper and lower case as there): every "
-                  "cell is empty");
-}
-
-// What the program prints for a failure: every line of the message after the program's name
-// and the database, the blank ones left out.
-std::string errorLines(const std::filesystem::path& database, const std::string& message) {
-  std::string text;
-  std::size_t start = 0;
-  while (start <= message.size()) {
-    const std::size_t end = std::min(message.find('\n', start), message.size());
-    if (end > start) text += prefixed(database, message.substr(start, end - start));
-    start = end + 1;
-  }
-  return text;
-}
 
 class FixtureDatabase : public ::testing::TestWithParam<ConvertibleDatabase> {};
 
@@ -96,7 +28,9 @@ TEST_P(FixtureDatabase, ConvertsToTheExpectedFileAndSaysWhere) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "Exported " + std::to_string(GetParam().records) + " accounts to " +
                          (dir.path() / "brimvale.csv").string() + "\n");
-  EXPECT_EQ(run.err, GetParam().noLayoutColumns ? noColumnsWarning(database) : "");
+  EXPECT_EQ(run.err, GetParam().missingColumns
+                         ? prefixed(database, missingColumnsWarning(GetParam().missingColumns))
+                         : "");
   EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"),
             readBytes(dataDir / (std::string(GetParam().file) + ".expected.csv")));
 }
@@ -134,8 +68,8 @@ TEST(DatabasePath, RelativeAndStartingWithADashAfterTheEndOfOptions) {
 
 class BadDatabase : public ::testing::TestWithParam<BadInput> {};
 
-// Nothing but our one error text reaches the terminal about such files, worded as the window
-// words it.
+// Nothing but our one error text reaches the terminal about such files, on one line, worded as
+// the window words it.
 TEST_P(BadDatabase, PrintsOnlyTheErrorAndWritesNothing) {
   const ScratchDir dir;
   const auto database = GetParam().make(dir);
@@ -143,8 +77,8 @@ TEST_P(BadDatabase, PrintsOnlyTheErrorAndWritesNothing) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   const brimvale::Error failure{GetParam().message, GetParam().kind};
-  EXPECT_EQ(run.err,
-            errorLines(database, brimvale::shownFailureText(failure, brimvale::Reader::file)));
+  EXPECT_EQ(run.err, prefixed(database,
+                              joined(brimvale::shownFailureText(failure, brimvale::Reader::file))));
   EXPECT_FALSE(std::filesystem::exists(database.parent_path() / "brimvale.csv"));
 }
 
@@ -163,16 +97,16 @@ TEST(OutputFile, ThatIsADirectory) {
                                    (dir.path() / "brimvale.csv").string() + ": is a directory"));
 }
 
+// /dev/full, named with -o (a device is written to only where the user names it).
 TEST(OutputFile, OnAFullDisk) {
   const ScratchDir dir;
   const auto database = dir.copy(dataDir / "accounts.mdb", "accounts.mdb");
-  std::filesystem::create_symlink("/dev/full", dir.path() / "brimvale.csv");
-  const CliRun run = runCli({database.string()}, dir.path());
+  const CliRun run = runCli({"-o", "/dev/full", database.string()}, dir.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, prefixed(database, "failed to write CSV header: write " +
-                                            (dir.path() / "brimvale.csv").string() +
-                                            ": No space left on device"));
+  EXPECT_EQ(run.err, prefixed(database,
+                              "failed to write CSV header: write /dev/full: No space "
+                              "left on device"));
 }
 
 // Usage errors convert nothing: the folder holds the same files afterwards. Each run has a.mdb
@@ -211,6 +145,7 @@ TEST_P(CommandLine, AnswersWithItsStatusAndTextAndConvertsNothing) {
   dir.copy(dataDir / "accounts.mdb", "a.mdb");
   dir.copy(dataDir / "accounts.mdb", "b.mdb");
   std::filesystem::create_directory_symlink(dir.path(), dir.path() / "here");
+  writeBytes(dir.path() / "empty.txt", "\n");
   const auto before = filesIn(dir.path());
   std::vector<std::string> args;
   for (const std::string& arg : GetParam().args) args.push_back(withDir(arg, dir.path()));
@@ -272,24 +207,38 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "",
                   usageError("the output FILE ./sub/../a.mdb is the database itself")},
+        // Databases that would write one brimvale.csv: each fails on its own line, and the
+        // rest of the run goes on.
         UsageCase{"TwoDatabasesInOneFolder",
                   {"a.mdb", "b.mdb"},
-                  2,
+                  1,
                   "",
-                  usageError("a.mdb and b.mdb would both write brimvale.csv; convert them one at a "
-                             "time with -o FILE")},
+                  "access2csv-cli: a.mdb: not converted: it and b.mdb would both write "
+                  "brimvale.csv; convert them one at a time with -o FILE\n"
+                  "access2csv-cli: b.mdb: not converted: it and a.mdb would both write "
+                  "brimvale.csv; convert them one at a time with -o FILE\n"
+                  "access2csv-cli: 2 of 2 databases failed; 0 converted\n"},
         UsageCase{"TwoDatabasesInOneFolderThroughALink",
                   {"a.mdb", "here/b.mdb"},
-                  2,
+                  1,
                   "",
-                  usageError("a.mdb and here/b.mdb would both write here/brimvale.csv; convert "
-                             "them one at a time with -o FILE")},
+                  "access2csv-cli: a.mdb: not converted: it and here/b.mdb would both write "
+                  "brimvale.csv; convert them one at a time with -o FILE\n"
+                  "access2csv-cli: here/b.mdb: not converted: it and a.mdb would both write "
+                  "here/brimvale.csv; convert them one at a time with -o FILE\n"
+                  "access2csv-cli: 2 of 2 databases failed; 0 converted\n"},
         UsageCase{"OneDatabaseTwiceByTwoPaths",
-                  {"a.mdb", "{dir}/a.mdb"},
-                  2,
+                  {"-q", "a.mdb", "{dir}/a.mdb", "sub/c.mdb"},
+                  1,
                   "",
-                  usageError("a.mdb and {dir}/a.mdb would both write {dir}/brimvale.csv; convert "
-                             "them one at a time with -o FILE")},
+                  "access2csv-cli: a.mdb: not converted: it and {dir}/a.mdb would both write "
+                  "brimvale.csv; convert them one at a time with -o FILE\n"
+                  "access2csv-cli: {dir}/a.mdb: not converted: it and a.mdb would both write "
+                  "{dir}/brimvale.csv; convert them one at a time with -o FILE\n"
+                  "access2csv-cli: sub/c.mdb: The database file cannot be opened. No such file or "
+                  "directory Check that the file is there and that you may read it, close any "
+                  "program that has it open, and convert again.\n"
+                  "access2csv-cli: 3 of 3 databases failed; 0 converted\n"},
         // Only Windows reads through ADO; here our own reader is the only one.
         UsageCase{"ReaderAdoIsForWindows",
                   {"--reader=ado", "a.mdb"},
@@ -323,6 +272,111 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "",
                   usageError("--reader can be given only once")},
+        // Short options together, and what a long one takes.
+        UsageCase{"CombinedShortOptionsWithoutTheValue",
+                  {"a.mdb", "-qo"},
+                  2,
+                  "",
+                  usageError("option -o needs a FILE")},
+        UsageCase{"CombinedShortOptionsWithAnUnknownOne",
+                  {"-qx", "a.mdb"},
+                  2,
+                  "",
+                  usageError("unknown option: -x")},
+        UsageCase{"UnknownShortOption", {"-x", "a.mdb"}, 2, "", usageError("unknown option: -x")},
+        UsageCase{"LongOptionWithoutAValueGivenOne",
+                  {"--quiet=yes", "a.mdb"},
+                  2,
+                  "",
+                  usageError("option --quiet takes no value")},
+        // --report: a file of its own.
+        UsageCase{"ReportWithoutItsFile",
+                  {"a.mdb", "--report"},
+                  2,
+                  "",
+                  usageError("option --report needs a FILE")},
+        UsageCase{"ReportEmpty",
+                  {"--report=", "a.mdb"},
+                  2,
+                  "",
+                  usageError("the FILE of --report is empty")},
+        UsageCase{"ReportTwice",
+                  {"--report", "r.csv", "--report=s.csv", "a.mdb"},
+                  2,
+                  "",
+                  usageError("--report can be given only once")},
+        UsageCase{"ReportToStandardOutput",
+                  {"--report", "-", "a.mdb"},
+                  2,
+                  "",
+                  usageError("--report writes a FILE; standard output (-) is not one")},
+        UsageCase{"ReportIsADatabase",
+                  {"--report", "./b.mdb", "a.mdb", "sub/c.mdb", "b.mdb"},
+                  2,
+                  "",
+                  usageError("the report FILE ./b.mdb is the database b.mdb")},
+        UsageCase{"ReportIsTheOutput",
+                  {"--report=x.csv", "-o", "x.csv", "a.mdb"},
+                  2,
+                  "",
+                  usageError("the report FILE x.csv is where the CSV of a.mdb goes")},
+        UsageCase{"ReportIsTheCsvBesideADatabase",
+                  {"--report", "here/sub/brimvale.csv", "a.mdb", "sub/c.mdb"},
+                  2,
+                  "",
+                  usageError("the report FILE here/sub/brimvale.csv is where the CSV of sub/c.mdb "
+                             "goes")},
+        // --code-page: a number.
+        UsageCase{"CodePageNotANumber",
+                  {"--code-page", "latin1", "a.mdb"},
+                  2,
+                  "",
+                  usageError("--code-page takes the number of a Windows code page, such as 1252 "
+                             "or 936, not latin1")},
+        UsageCase{"CodePageTooLarge",
+                  {"--code-page=65536", "a.mdb"},
+                  2,
+                  "",
+                  usageError("--code-page takes the number of a Windows code page, such as 1252 "
+                             "or 936, not 65536")},
+        UsageCase{"CodePageZero",
+                  {"--code-page=0", "a.mdb"},
+                  2,
+                  "",
+                  usageError("--code-page takes the number of a Windows code page, such as 1252 "
+                             "or 936, not 0")},
+        UsageCase{"CodePageWithoutItsNumber",
+                  {"a.mdb", "--code-page"},
+                  2,
+                  "",
+                  usageError("option --code-page needs an N")},
+        UsageCase{"CodePageTwice",
+                  {"--code-page=1252", "--code-page", "936", "a.mdb"},
+                  2,
+                  "",
+                  usageError("--code-page can be given only once")},
+        // --password-file: a file that holds one, read before anything is converted.
+        UsageCase{"PasswordFileMissing",
+                  {"--password-file", "nowhere.txt", "a.mdb"},
+                  2,
+                  "",
+                  usageError("cannot read the password file nowhere.txt: No such file or "
+                             "directory")},
+        UsageCase{"PasswordFileEmpty",
+                  {"--password-file=empty.txt", "a.mdb"},
+                  2,
+                  "",
+                  usageError("the password file empty.txt has no password on its first line")},
+        UsageCase{"PasswordFileTwice",
+                  {"--password-file=empty.txt", "--password-file=empty.txt", "a.mdb"},
+                  2,
+                  "",
+                  usageError("--password-file can be given only once")},
+        UsageCase{"PasswordFileWithoutItsFile",
+                  {"a.mdb", "--password-file"},
+                  2,
+                  "",
+                  usageError("option --password-file needs a FILE")},
         UsageCase{"Version", {"--version"}, 0, version, ""},
         UsageCase{"VersionBeforeADatabase", {"--version", "a.mdb"}, 0, version, ""},
         UsageCase{"VersionAfterADatabase", {"a.mdb", "-q", "--version"}, 0, version, ""}),
@@ -333,16 +387,22 @@ TEST(CommandLine, HelpDescribesEveryOptionOnStandardOutput) {
   dir.copy(dataDir / "accounts.mdb", "a.mdb");
   const CliRun longHelp = runCli({"--help"}, dir.path());
   const CliRun shortHelp = runCli({"a.mdb", "-h"}, dir.path());
+  const CliRun combinedHelp = runCli({"-qh", "a.mdb"}, dir.path());
   EXPECT_EQ(longHelp.status, 0);
   EXPECT_TRUE(longHelp.out.starts_with("Usage: access2csv-cli [OPTION]... DATABASE...\n"))
       << longHelp.out;
-  for (const char* mentioned : {"brimvale.csv", "-o, --output FILE", "-o -", "-q, --quiet",
-                                "--reader=HOW", "-h, --help", "--version", "Exit status"}) {
+  for (const char* mentioned :
+       {"brimvale.csv", "-o, --output FILE", "-o -", "byte-order mark", "-q, --quiet",
+        "--reader=HOW", "--report FILE", "database,status,records,output,message", "--strict",
+        "--password-file FILE", "ACCESS2CSV_PASSWORD", "--code-page N", "-h, --help", "--version",
+        "-qo -", "Exit status"}) {
     EXPECT_NE(longHelp.out.find(mentioned), std::string::npos) << mentioned;
   }
   EXPECT_EQ(longHelp.err, "");
   EXPECT_EQ(shortHelp.status, 0);
   EXPECT_EQ(shortHelp.out, longHelp.out);
+  EXPECT_EQ(combinedHelp.status, 0);
+  EXPECT_EQ(combinedHelp.out, longHelp.out);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
 }
 
@@ -412,14 +472,15 @@ const std::vector<Written> onlyOutCsv = {{"out.csv", "accounts.mdb"}, {"brimvale
 const std::vector<Placed> threeFolders = {{"accounts.mdb", "one/accounts.mdb"},
                                           {"not_a_database.mdb", "bad/not_a_database.mdb"},
                                           {"empty.mdb", "two/empty.mdb"}};
-const std::string badLines =
-    "access2csv-cli: bad/not_a_database.mdb: This file is not an Access database.\n"
-    "access2csv-cli: bad/not_a_database.mdb: Convert the Brimvale database itself: an .mdb or "
-    ".accdb file.\n";
-const std::string lowercaseWarning =
-    "access2csv-cli: lower/lowercase.accdb: warning: no column of the Accounts table has a name "
-    "that the conversion reads (Username, LeftCash, ... with upper and lower case as there): every "
-    "cell is empty\n";
+const std::string badLine = "access2csv-cli: bad/not_a_database.mdb: " + notAccessFailure + "\n";
+const std::string lowercaseLine =
+    "access2csv-cli: lower/lowercase.accdb: " + lowercaseFailure + "\n";
+const std::string bigintWarning =
+    "access2csv-cli: few/bigint.accdb: " +
+    missingColumnsWarning(
+        "LeftCash, AccountGroup, FirstName, LastName, Expires, Comment, Birthday, Email, Gender, "
+        "Address, City and Country") +
+    "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     All, Run,
@@ -474,19 +535,34 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 {{"brimvale.csv", nullptr}}},
         RunCase{"StandardOutputWithTheWarning",
-                {{"lowercase.accdb", "lower/lowercase.accdb"}},
-                {"--quiet", "--output=-", "lower/lowercase.accdb"},
+                {{"bigint.accdb", "few/bigint.accdb"}},
+                {"--quiet", "--output=-", "few/bigint.accdb"},
                 0,
-                "{csv:lowercase.accdb}",
-                lowercaseWarning,
-                {{"lower/brimvale.csv", nullptr}}},
-        RunCase{"StandardOutputOfABadDatabase",
-                {{"not_a_database.mdb", "bad/not_a_database.mdb"}},
-                {"-o", "-", "bad/not_a_database.mdb"},
+                "{csv:bigint.accdb}",
+                bigintWarning,
+                {{"few/brimvale.csv", nullptr}}},
+        // A table without any of the layout's columns: nothing goes out, not even a header.
+        RunCase{"StandardOutputOfATableWithoutTheColumns",
+                {{"lowercase.accdb", "lower/lowercase.accdb"}},
+                {"-qo", "-", "lower/lowercase.accdb"},
                 1,
                 "",
-                badLines,
-                {}},
+                lowercaseLine,
+                {{"lower/brimvale.csv", nullptr}}},
+        RunCase{"StandardOutputCombinedWithQuiet",
+                sample,
+                {"-qo", "-", "a.mdb"},
+                0,
+                "{csv:accounts.mdb}",
+                "",
+                {{"brimvale.csv", nullptr}}},
+        RunCase{"OutputAttachedCombinedWithQuiet",
+                sample,
+                {"-qoout.csv", "a.mdb"},
+                0,
+                "",
+                "",
+                onlyOutCsv},
         // Several databases: each beside itself, the failures named, a summary at the end.
         RunCase{"SeveralAllConverted",
                 {{"accounts.mdb", "one/accounts.mdb"}, {"empty.mdb", "two/empty.mdb"}},
@@ -503,7 +579,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "Exported 13 accounts to one/brimvale.csv\n"
                 "Exported 0 accounts to two/brimvale.csv\n",
-                badLines + "access2csv-cli: 1 of 3 databases failed; 2 converted\n",
+                badLine + "access2csv-cli: 1 of 3 databases failed; 2 converted\n",
                 {{"one/brimvale.csv", "accounts.mdb"},
                  {"bad/brimvale.csv", nullptr},
                  {"two/brimvale.csv", "empty.mdb"}}},
@@ -512,18 +588,46 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-q", "one/accounts.mdb", "bad/not_a_database.mdb", "two/empty.mdb"},
                 1,
                 "",
-                badLines + "access2csv-cli: 1 of 3 databases failed; 2 converted\n",
+                badLine + "access2csv-cli: 1 of 3 databases failed; 2 converted\n",
                 {{"one/brimvale.csv", "accounts.mdb"}, {"two/brimvale.csv", "empty.mdb"}}},
         RunCase{
             "SeveralWithATableOfOtherColumnNames",
             {{"lowercase.accdb", "lower/lowercase.accdb"}, {"accounts.mdb", "one/accounts.mdb"}},
             {"lower/lowercase.accdb", "one/accounts.mdb"},
-            0,
-            "Exported 2 accounts to lower/brimvale.csv\n"
-            "Exported 13 accounts to one/brimvale.csv\n"
-            "Converted all 2 databases\n",
-            lowercaseWarning,
-            {{"lower/brimvale.csv", "lowercase.accdb"}, {"one/brimvale.csv", "accounts.mdb"}}},
+            1,
+            "Exported 13 accounts to one/brimvale.csv\n",
+            lowercaseLine + "access2csv-cli: 1 of 2 databases failed; 1 converted\n",
+            {{"lower/brimvale.csv", nullptr}, {"one/brimvale.csv", "accounts.mdb"}}},
+        RunCase{"SeveralWithATableThatLacksSomeColumns",
+                {{"bigint.accdb", "few/bigint.accdb"}, {"accounts.mdb", "one/accounts.mdb"}},
+                {"few/bigint.accdb", "one/accounts.mdb"},
+                0,
+                "Exported 5 accounts to few/brimvale.csv\n"
+                "Exported 13 accounts to one/brimvale.csv\n"
+                "Converted all 2 databases\n",
+                bigintWarning,
+                {{"few/brimvale.csv", "bigint.accdb"}, {"one/brimvale.csv", "accounts.mdb"}}},
+        // --strict: the warning fails its database, and nothing of it is written.
+        RunCase{"StrictFailsOnAWarning",
+                {{"bigint.accdb", "few/bigint.accdb"}, {"accounts.mdb", "one/accounts.mdb"}},
+                {"--strict", "few/bigint.accdb", "one/accounts.mdb"},
+                1,
+                "Exported 13 accounts to one/brimvale.csv\n",
+                "access2csv-cli: few/bigint.accdb: " + columnsLead +
+                    "the Accounts table has no columns named LeftCash, AccountGroup, FirstName, "
+                    "LastName, Expires, Comment, Birthday, Email, Gender, Address, City and "
+                    "Country (a strict conversion needs every column that the import reads)" +
+                    columnsAdvice +
+                    "\n"
+                    "access2csv-cli: 1 of 2 databases failed; 1 converted\n",
+                {{"few/brimvale.csv", nullptr}, {"one/brimvale.csv", "accounts.mdb"}}},
+        RunCase{"StrictWithEveryColumnConverts",
+                sample,
+                {"--strict", "-o", "out.csv", "a.mdb"},
+                0,
+                sampleExported,
+                "",
+                onlyOutCsv},
         // Our own reader, whichever way it is asked for.
         RunCase{"ReaderFile",
                 sample,
@@ -544,7 +648,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--reader=file", "bad/not_a_database.mdb"},
                 1,
                 "",
-                badLines,
+                badLine,
                 {{"bad/brimvale.csv", nullptr}}},
         RunCase{"QuietOnSuccessSaysNothing",
                 sample,
@@ -554,12 +658,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 {{"brimvale.csv", "accounts.mdb"}}},
         RunCase{"QuietKeepsTheWarning",
-                {{"lowercase.accdb", "lower/lowercase.accdb"}},
-                {"lower/lowercase.accdb", "-q"},
+                {{"bigint.accdb", "few/bigint.accdb"}},
+                {"few/bigint.accdb", "-q"},
                 0,
                 "",
-                lowercaseWarning,
-                {{"lower/brimvale.csv", "lowercase.accdb"}}}),
+                bigintWarning,
+                {{"few/brimvale.csv", "bigint.accdb"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RealworldDatabase : public ::testing::TestWithParam<const char*> {};
@@ -574,12 +678,10 @@ TEST_P(RealworldDatabase, WithoutAccountsFailsClearly) {
   const CliRun run = runCli({database.string()}, dir.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
-            prefixed(database, "The database has no Accounts table that access2csv can read.") +
-                prefixed(database,
-                         "failed to open Accounts table: the database has no table named "
-                         "Accounts") +
-                prefixed(database, "Convert the Brimvale database that holds the accounts."));
+  EXPECT_EQ(run.err, prefixed(database,
+                              "The database has no Accounts table that access2csv can read. "
+                              "failed to open Accounts table: the database has no table named "
+                              "Accounts Convert the Brimvale database that holds the accounts."));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
 }
 

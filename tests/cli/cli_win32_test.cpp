@@ -1,7 +1,7 @@
 // access2csv-cli.exe itself, started with CreateProcess (under wine when cross-built): its
 // options, texts and exit status on Windows, where the arguments arrive as UTF-16. Wine's ADO
 // has no Access provider, so there our own reader converts every database, and ADO alone
-// (--reader=ado) fails at the open, which shows how a message of several lines reads.
+// (--reader=ado) fails at the open, which shows how a message of several lines reads: on one.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -103,11 +103,10 @@ std::string usageError(const std::string& problem) {
          "\nUsage: access2csv-cli [OPTION]... DATABASE... (try --help for more)\n";
 }
 
-// What wine's ADO gives for a database, line by line after the program's name and the path.
+// What wine's ADO gives for a database, on one line after the program's name and the path.
 std::string noProvider(const std::string& database) {
-  const std::string start = "access2csv-cli: " + database + ": ";
-  return start + "failed to open database file.\n" + start +
-         "Please install Microsoft Access Database Engine:\n" + start +
+  return "access2csv-cli: " + database +
+         ": failed to open database file. Please install Microsoft Access Database Engine: "
          "https://www.microsoft.com/en-us/download/details.aspx?id=54920\n";
 }
 
@@ -165,18 +164,26 @@ INSTANTIATE_TEST_SUITE_P(
              2,
              "",
              usageError("the output FILE A.MDB is the database itself")},
+        // Databases that would write one brimvale.csv fail each on its own line.
         Case{"TwoDatabasesInOneFolder",
              {"a.mdb", "{dir}\\b.mdb"},
-             2,
+             1,
              "",
-             usageError("a.mdb and {dir}\\b.mdb would both write {dir}\\brimvale.csv; convert "
-                        "them one at a time with -o FILE")},
+             "access2csv-cli: a.mdb: not converted: it and {dir}\\b.mdb would both write "
+             "brimvale.csv; convert them one at a time with -o FILE\n"
+             "access2csv-cli: {dir}\\b.mdb: not converted: it and a.mdb would both write "
+             "{dir}\\brimvale.csv; convert them one at a time with -o FILE\n"
+             "access2csv-cli: 2 of 2 databases failed; 0 converted\n"},
         Case{"TwoDatabasesInOneFolderInOtherLetters",
              {"sub\\d.mdb", "SUB\\e.mdb"},
-             2,
+             1,
              "",
-             usageError("sub\\d.mdb and SUB\\e.mdb would both write SUB\\brimvale.csv; convert "
-                        "them one at a time with -o FILE")},
+             "access2csv-cli: sub\\d.mdb: not converted: it and SUB\\e.mdb would both write "
+             "sub\\brimvale.csv; convert them one at a time with -o FILE\n"
+             "access2csv-cli: SUB\\e.mdb: not converted: it and sub\\d.mdb would both write "
+             "SUB\\brimvale.csv; convert them one at a time with -o FILE\n"
+             "access2csv-cli: 2 of 2 databases failed; 0 converted\n"},
+        Case{"CombinedShortOptions", {"-qx", "a.mdb"}, 2, "", usageError("unknown option: -x")},
         Case{"ReaderUnknown",
              {"--reader=odbc", "a.mdb"},
              2,
@@ -232,13 +239,12 @@ TEST_P(WindowsCommandLineFixture, ConvertsByteForByte) {
   EXPECT_EQ(finished.status, 0u);
   EXPECT_EQ(finished.out, "Exported " + std::to_string(GetParam().records) + " accounts to " +
                               dir.text(folder / "brimvale.csv") + "\n");
-  EXPECT_EQ(finished.err,
-            GetParam().noLayoutColumns
-                ? prefixed(database,
-                           "warning: no column of the Accounts table has a name that the "
-                           "conversion reads (Username, LeftCash, ... with upper and lower case "
-                           "as there): every cell is empty")
-                : "");
+  EXPECT_EQ(finished.err, GetParam().missingColumns
+                              ? prefixed(database, std::string("warning: the Accounts table has no "
+                                                               "columns named ") +
+                                                       GetParam().missingColumns +
+                                                       ": the import gets nothing from them")
+                              : "");
   EXPECT_EQ(readBytes(dir.path() / folder / "brimvale.csv"),
             readBytes(data / (std::string(GetParam().file) + ".expected.csv")));
 }
@@ -279,9 +285,9 @@ TEST_P(WindowsCommandLineBadFile, SaysWhyAndWritesNothing) {
   const Finished finished = runCli(args, dir.path(), streams.path());
   EXPECT_EQ(finished.status, 1u);
   EXPECT_EQ(finished.out, "");
-  std::string expected;
-  for (const std::string& line : GetParam().lines) expected += prefixed(database, line);
-  EXPECT_EQ(finished.err, expected);
+  std::string message;
+  for (const std::string& line : GetParam().lines) message += (message.empty() ? "" : " ") + line;
+  EXPECT_EQ(finished.err, prefixed(database, message));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / folder / "brimvale.csv"));
 }
 
@@ -316,6 +322,18 @@ INSTANTIATE_TEST_SUITE_P(
                 {"The database has no Accounts table that access2csv can read.",
                  "failed to open Accounts table: the database has no table named Accounts",
                  "Convert the Brimvale database that holds the accounts."}},
+        // Our reader opened it, and none of its columns is one that the import reads.
+        BadFile{"NoLayoutColumns",
+                "lowercase.accdb",
+                {},
+                {"The Accounts table lacks columns that the import reads.",
+                 "none of the columns that the import needs was found in the Accounts table "
+                 "(Username, LeftCash, AccountGroup and the others, spelt exactly so, upper and "
+                 "lower case included); the table has: id, username, leftcash, accountgroup, "
+                 "firstname, lastname, expires, points, collectpoints, phone, mobile, comment, "
+                 "birthday, email, gender, address, city, country",
+                 "Convert the Brimvale database itself; where a column was renamed in Access, give "
+                 "it back its name, spelt as the message shows, upper and lower case included."}},
         BadFile{"NotADatabaseOurReaderAlone",
                 "not_a_database.mdb",
                 {"--reader=file"},

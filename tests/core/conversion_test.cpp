@@ -1,5 +1,6 @@
 #include "brimvale/core/conversion.h"
 #include "brimvale/core/csv_writer.h"
+#include "brimvale/core/layout_columns.h"
 #include "brimvale/core/record_cells.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,10 @@ struct ConversionRun {
   std::vector<std::string> events;
   std::string createdPath;
   Result<Exported> result = Exported{};
+  // The table's columns beside those that its rows name: one of the layout's, so that rows
+  // without any value still make a table that the run converts.
+  std::vector<std::string> columns = {"Username"};
+  ConversionRules rules;
 };
 
 // Runs the conversion over scripted rows and a file in memory.
@@ -37,7 +42,7 @@ void convert(ConversionRun& run, std::vector<Row> rows, int failWriteAt = -1, in
   run.tableLog.shared = &run.events;
   ConversionPlatform platform;
   platform.openAccounts = [&](const std::string&) -> Result<std::unique_ptr<AccountTable>> {
-    auto table = std::make_unique<ScriptedTable>(rows, run.tableLog);
+    auto table = std::make_unique<ScriptedTable>(rows, run.tableLog, run.columns);
     table->failEOFAt = failEOFAt;
     table->failMoveAt = failMoveAt;
     return table;
@@ -64,7 +69,7 @@ void convert(ConversionRun& run, std::vector<Row> rows, int failWriteAt = -1, in
   platform.outputPath = [](std::string_view path) {
     return outputPathFor(path, PathStyle::windows);
   };
-  run.result = convertAccounts(R"(C:\Shop\data.mdb)", platform);
+  run.result = convertAccounts(R"(C:\Shop\data.mdb)", platform, nullptr, run.rules);
 }
 
 const std::vector<Row> workedExample = {
@@ -172,13 +177,93 @@ TEST(Conversion, EmptyTableIs135Bytes) {
   EXPECT_EQ(run.tableLog.calls, (std::vector<std::string>{"isEOF", "teardown"}));
 }
 
-TEST(Conversion, TableWithoutNamedColumnsGivesFifteenCommas) {
-  ConversionRun run;
-  convert(run, {{{"username", "x"}}, {{"Other", "y"}}});
-  EXPECT_EQ(run.fileLog.bytes,
-            "\xEF\xBB\xBF" + header + std::string(15, ',') + "\n" + std::string(15, ',') + "\n");
-  ASSERT_TRUE(run.result);
-  EXPECT_EQ(run.result->columnsFound, 0u);
+// A table with none of the layout's columns has nothing to import: the run fails before it
+// opens the output, naming the columns that the table has.
+TEST(Conversion, TableWithoutAnyLayoutColumnFailsBeforeTheOutput) {
+  const struct {
+    const char* name;
+    std::vector<std::string> columns;
+    std::vector<Row> rows;
+    std::string has;
+  } cases[] = {
+      {"other names",
+       {"Name, with comma"},
+       {{{"username", "x"}}, {{"Other", "y"}}},
+       "the table has: Name, with comma, username, Other"},
+      {"no columns", {}, {{}, {}}, "the table has no columns"},
+  };
+  for (const auto& c : cases) {
+    ConversionRun run;
+    run.columns = c.columns;
+    convert(run, c.rows);
+    ASSERT_FALSE(run.result) << c.name;
+    EXPECT_EQ(run.result.error().message,
+              "none of the columns that the import needs was found in the Accounts table "
+              "(Username, LeftCash, AccountGroup and the others, spelt exactly so, upper and "
+              "lower case included); " +
+                  c.has)
+        << c.name;
+    EXPECT_EQ(run.result.error().kind, Failure::missingColumns) << c.name;
+    EXPECT_EQ(run.createdPath, "") << c.name;
+    EXPECT_EQ(run.tableLog.calls, std::vector<std::string>{"teardown"}) << c.name;
+  }
+}
+
+// A table that lacks some of the layout's columns converts with their cells empty, and the run
+// says which are missing, in the layout's order; when every column is required it fails before
+// it opens the output.
+TEST(Conversion, MissingColumnsAreNamed) {
+  Row renamed;
+  for (const std::string_view name : layoutFields) renamed[std::string(name)] = "v";
+  renamed.erase("Expires");
+  renamed["xpires"] = "2030-01-01";
+  const std::string line = "v,v,,v,v,v,,v,v,v,v,v,,v,\"v,v,v\",\n";
+
+  ConversionRun one;
+  one.columns = {};
+  convert(one, {renamed});
+  ASSERT_TRUE(one.result) << one.result.error().message;
+  EXPECT_EQ(one.result->missingColumns, std::vector<std::string>{"Expires"});
+  EXPECT_EQ(one.result->columnsFound, 16u);
+  EXPECT_EQ(one.fileLog.bytes, "\xEF\xBB\xBF" + header + line);
+  EXPECT_EQ(missingColumnsWarning(one.result->missingColumns),
+            "the Accounts table has no column named Expires: the import gets nothing from it");
+
+  ConversionRun several;
+  convert(several, workedExample);
+  ASSERT_TRUE(several.result);
+  const std::vector<std::string> absent = {"Expires", "Phone", "Birthday", "Email", "Country"};
+  EXPECT_EQ(several.result->missingColumns, absent);
+  EXPECT_EQ(missingColumnsWarning(several.result->missingColumns),
+            "the Accounts table has no columns named Expires, Phone, Birthday, Email and "
+            "Country: the import gets nothing from them");
+
+  ConversionRun all;
+  Row everyColumn = renamed;
+  everyColumn.erase("xpires");
+  everyColumn["Expires"] = "v";
+  convert(all, {everyColumn});
+  ASSERT_TRUE(all.result);
+  EXPECT_EQ(all.result->missingColumns, std::vector<std::string>{});
+
+  for (const bool required : {false, true}) {
+    ConversionRun strict;
+    strict.rules.requireEveryColumn = required;
+    strict.columns = {};
+    convert(strict, {everyColumn});
+    EXPECT_TRUE(strict.result) << required;
+  }
+  ConversionRun strict;
+  strict.rules.requireEveryColumn = true;
+  strict.columns = {};
+  convert(strict, {renamed});
+  ASSERT_FALSE(strict.result);
+  EXPECT_EQ(strict.result.error().message,
+            "the Accounts table has no column named Expires (a strict conversion needs every "
+            "column that the import reads)");
+  EXPECT_EQ(strict.result.error().kind, Failure::missingColumns);
+  EXPECT_EQ(strict.createdPath, "");
+  EXPECT_EQ(strict.tableLog.calls, std::vector<std::string>{"teardown"});
 }
 
 TEST(Conversion, FileIsCommittedAndClosedBeforeTheReaderIsTornDown) {
@@ -285,7 +370,7 @@ class ConversionOnDisk : public ::testing::Test {
   AccountTableOpener scripted(std::vector<Row> rows, int failEOFAt = -1, int failMoveAt = -1) {
     return [this, rows, failEOFAt,
             failMoveAt](const std::string&) -> Result<std::unique_ptr<AccountTable>> {
-      auto table = std::make_unique<ScriptedTable>(rows, log);
+      auto table = std::make_unique<ScriptedTable>(rows, log, columns);
       table->failEOFAt = failEOFAt;
       table->failMoveAt = failMoveAt;
       return table;
@@ -303,6 +388,8 @@ class ConversionOnDisk : public ::testing::Test {
 
   std::filesystem::path dir;
   TableLog log;
+  // As in ConversionRun: a column of the layout beside those that the rows name.
+  std::vector<std::string> columns = {"Username"};
 };
 
 const std::string earlierExport = "\xEF\xBB\xBF" + header + "old,,,,,,,,,,,,,,,\n";
@@ -315,6 +402,26 @@ TEST_F(ConversionOnDisk, ReaderFailureLeavesAnExistingFileUntouched) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, "failed to open database file.");
   EXPECT_EQ(readBytes(dir / "brimvale.csv"), "old content");
+}
+
+// A table that cannot be converted for its columns leaves the earlier export as it was.
+TEST_F(ConversionOnDisk, ATableWithoutTheColumnsLeavesTheEarlierExport) {
+  writeBytes(dir / "brimvale.csv", earlierExport);
+  columns = {};
+  const auto none = convertWith(scripted({{{"username", "x"}}}));
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().kind, Failure::missingColumns);
+
+  columns = {"Username"};
+  ConversionPlatform platform;
+  platform.openAccounts = scripted(bigRows(3));
+  platform.createFile = createHostFile;
+  const auto some = convertAccounts((dir / "shop.mdb").string(), platform, nullptr,
+                                    ConversionRules{.requireEveryColumn = true});
+  ASSERT_FALSE(some);
+  EXPECT_EQ(some.error().kind, Failure::missingColumns);
+  EXPECT_EQ(readBytes(dir / "brimvale.csv"), earlierExport);
+  EXPECT_EQ(names(), std::vector<std::string>{"brimvale.csv"});
 }
 
 TEST_F(ConversionOnDisk, ReplacesAnExistingFile) {
@@ -403,7 +510,7 @@ TEST_F(ConversionOnDisk, WritesAsideUntilCommitted) {
 TEST_F(ConversionOnDisk, OpenFailuresNameThePath) {
   std::filesystem::create_directory(dir / "brimvale.csv");
   const auto opener = [&](const std::string&) -> Result<std::unique_ptr<AccountTable>> {
-    return std::make_unique<ScriptedTable>(std::vector<Row>{}, log);
+    return std::make_unique<ScriptedTable>(std::vector<Row>{}, log, columns);
   };
   const auto result = convertWith(opener);
   ASSERT_FALSE(result);

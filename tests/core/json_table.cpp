@@ -85,6 +85,11 @@ class JsonTable final : public brimvale::AccountTable {
     if (position == index_.end()) return std::nullopt;
     return position->second;
   }
+  std::vector<std::string> fieldNames() const override {
+    std::vector<std::string> names;
+    for (const json& column : description_["columns"]) names.push_back(column["name"]);
+    return names;
+  }
   void fieldText(std::size_t position, std::string& text) override {
     const json& column = description_["columns"][position];
     const json& value = description_["rows"][row_][position];

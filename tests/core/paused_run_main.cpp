@@ -28,6 +28,7 @@ class PausingTable final : public AccountTable {
     if (name == "Username") return 0;
     return std::nullopt;
   }
+  std::vector<std::string> fieldNames() const override { return {"Username"}; }
   void fieldText(std::size_t, std::string& text) override { text = text_; }
   Result<bool> isEOF() override {
     if (current_ == pauseAt_ && !paused_) {

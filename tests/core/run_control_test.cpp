@@ -35,6 +35,7 @@ class WatchedTable final : public AccountTable {
     if (name == "Username") return 0;
     return std::nullopt;
   }
+  std::vector<std::string> fieldNames() const override { return {"Username"}; }
   void fieldText(std::size_t, std::string& text) override {
     text = std::string(1500, static_cast<char>('a' + current_ % 26));
   }

@@ -19,8 +19,9 @@ struct TableLog {
 
 class ScriptedTable final : public brimvale::AccountTable {
  public:
-  // The table's columns are the names that any of the rows has.
-  ScriptedTable(std::vector<Row> rows, TableLog& log) : rows_(std::move(rows)), log_(log) {
+  // The table's columns are `columns`, then the other names that any of the rows has.
+  ScriptedTable(std::vector<Row> rows, TableLog& log, std::vector<std::string> columns = {})
+      : rows_(std::move(rows)), columns_(std::move(columns)), log_(log) {
     for (const Row& row : rows_) {
       for (const auto& field : row) {
         if (std::find(columns_.begin(), columns_.end(), field.first) == columns_.end()) {
@@ -39,6 +40,7 @@ class ScriptedTable final : public brimvale::AccountTable {
     if (found == columns_.end()) return std::nullopt;
     return static_cast<std::size_t>(found - columns_.begin());
   }
+  std::vector<std::string> fieldNames() const override { return columns_; }
   void fieldText(std::size_t position, std::string& text) override {
     const std::string& name = columns_.at(position);
     log_.calls.push_back("fieldText " + name);

@@ -26,6 +26,7 @@ class RecordingTable final : public brimvale::AccountTable {
     if (position) names_[*position] = name;
     return position;
   }
+  std::vector<std::string> fieldNames() const override { return table_->fieldNames(); }
   void fieldText(std::size_t position, std::string& text) override {
     table_->fieldText(position, text);
     records_.back()[names_.at(position)] = text;

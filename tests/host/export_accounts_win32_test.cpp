@@ -193,11 +193,12 @@ TEST(WindowsCommandLine, WithoutAProviderEndsWithTheInstallMessage) {
     if (earlier) writeBytes(dir.path() / "brimvale.csv", earlierExport);
     const Finished finished = runCli((dir.path() / "accounts.mdb").wstring());
     EXPECT_EQ(finished.exitCode, 1u);
-    // Each line of the message after the program's name and the database; the blank one left out.
+    // One line: the program's name, the database and the message with its lines joined.
     const std::string start = "access2csv-cli: " + dir.text("accounts.mdb") + ": ";
-    EXPECT_EQ(finished.errorOutput, start + "failed to open database file.\n" + start +
-                                        "Please install Microsoft Access Database Engine:\n" +
-                                        start + std::string(engineDownloadPage) + "\n");
+    EXPECT_EQ(finished.errorOutput, start +
+                                        "failed to open database file. Please install Microsoft "
+                                        "Access Database Engine: " +
+                                        std::string(engineDownloadPage) + "\n");
     EXPECT_EQ(finished.output, "");
     if (earlier) {
       EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);

@@ -77,6 +77,14 @@ const KindCase kindCases[] = {
     {Failure::noTable, noAccounts,
      "The database has no Accounts table that access2csv can read.\n" + noAccounts +
          "\n\nConvert the Brimvale database that holds the accounts."},
+    {Failure::missingColumns,
+     "the Accounts table has no column named Expires (a strict conversion needs every column "
+     "that the import reads)",
+     "The Accounts table lacks columns that the import reads.\n"
+     "the Accounts table has no column named Expires (a strict conversion needs every column "
+     "that the import reads)\n\n"
+     "Convert the Brimvale database itself; where a column was renamed in Access, give it back "
+     "its name, spelt as the message shows, upper and lower case included."},
     {Failure::cancelled, "the conversion was stopped", "the conversion was stopped"},
 };
 

@@ -147,15 +147,16 @@ TEST(OutputFile, ThatIsADirectoryIsNotCreated) {
 }
 
 #ifndef _WIN32
+// /dev/full, named as the output (a device is written to only where the user names it).
 TEST(OutputFile, OnAFullDiskFails) {
   const ScratchDir dir;
   const auto database = dir.copy(dataDir / "accounts.mdb", "accounts.mdb");
-  std::filesystem::create_symlink("/dev/full", dir.path() / "brimvale.csv");
-  const auto result = convertWithOurReader(database);
+  const auto result = brimvale::exportAccounts(
+      utf8(database), {.kind = brimvale::OutputTarget::Kind::file, .path = "/dev/full"},
+      brimvale::Reader::file);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message, "failed to write CSV header: write " +
-                                        (dir.path() / "brimvale.csv").string() +
-                                        ": No space left on device");
+  EXPECT_EQ(result.error().message,
+            "failed to write CSV header: write /dev/full: No space left on device");
 }
 #endif
 

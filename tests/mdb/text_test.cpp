@@ -7,6 +7,7 @@
 #include <vector>
 
 using namespace brimvale::mdb;
+using namespace std::string_literals;
 
 namespace {
 
@@ -118,10 +119,89 @@ INSTANTIATE_TEST_SUITE_P(
                       CodePageCase{"Windows874", 874, {0xA1, 0xDB}, "\u0E01\uFFFD"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CodePage, DoubleByteCodePagesAreNotKnown) {
-  for (const unsigned codePage : {932u, 936u, 949u, 950u, 54321u}) {
+TEST(CodePage, TheDoubleByteCodePagesOfEastAsiaAreKnownAndNoOthers) {
+  for (const unsigned codePage : {932u, 936u, 949u, 950u}) {
+    EXPECT_TRUE(CodePageText(codePage).known()) << codePage;
+  }
+  // Korean Johab, UTF-8, and a number that is no code page.
+  for (const unsigned codePage : {1361u, 65001u, 54321u}) {
     EXPECT_FALSE(CodePageText(codePage).known()) << codePage;
   }
+}
+
+// The UTF-8 of code points of the BMP, written here rather than by any converter under test.
+std::string utf8(std::u32string_view text) {
+  std::string out;
+  for (const char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+struct DoubleByteCase {
+  const char* name;
+  unsigned codePage;
+  std::vector<std::uint8_t> stored;
+  std::u32string text;
+};
+
+class DoubleByteCodePage : public ::testing::TestWithParam<DoubleByteCase> {};
+
+TEST_P(DoubleByteCodePage, DecodesToUtf8) {
+  const CodePageText decoder(GetParam().codePage);
+  ASSERT_TRUE(decoder.known());
+  std::string out = "left over";
+  decoder.toUtf8(GetParam().stored, out);
+  EXPECT_EQ(out, utf8(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, DoubleByteCodePage,
+    ::testing::Values(
+        DoubleByteCase{"Empty", 932, {}, U""},
+        DoubleByteCase{"AsciiAlone", 950, {'A', 'b', '1', 0x5C}, U"Ab1\\"},
+        DoubleByteCase{"Japanese",
+                       932,
+                       {0x93, 0xFA, 0x96, 0x7B, '-', 0xB1, 0xB2},
+                       U"\u65E5\u672C-\uFF71\uFF72"},
+        // Where Windows' 932 and Shift JIS part: SHIFT-JIS gives U+301C, U+005C and U+00A5.
+        DoubleByteCase{
+            "Windows932NotShiftJis", 932, {0x81, 0x60, 0x81, 0x5F, 0x5C}, U"\uFF5E\uFF3C\\"},
+        DoubleByteCase{
+            "SimplifiedChinese", 936, {0xD6, 0xD0, 0xCE, 0xC4, 0x80}, U"\u4E2D\u6587\u20AC"},
+        DoubleByteCase{"Korean", 949, {0xC7, 0xD1, 0xB1, 0xB9, 0x81, 0x41}, U"\uD55C\uAD6D\uAC02"},
+        DoubleByteCase{"TraditionalChinese",
+                       950,
+                       {0xA4, 0xA4, 0xA4, 0xE5, 0xF9, 0xF9, 0xA3, 0xE1, 0xA5, 0x78, 0xA5, 0x5F},
+                       U"\u4E2D\u6587\u2550\u20AC\u53F0\u5317"},
+        DoubleByteCase{"SecondByteInTheAsciiRange", 936, {0x81, 0x40, 'x'}, U"\u4E02x"},
+        DoubleByteCase{"FirstByteAtTheEnd", 932, {0x93, 0xFA, 0x93}, U"\u65E5\uFFFD"},
+        DoubleByteCase{"FirstByteBeforeABlank", 932, {0x93, ' ', 'B'}, U"\uFFFD B"},
+        DoubleByteCase{
+            "FirstByteBeforeAZeroByte", 949, {0xC7, 0x00, 0xC7, 0xD1}, U"\uFFFD\0\uD55C"s},
+        DoubleByteCase{"PairThatTheCodePageLacks", 932, {'A', 0x85, 0x40, 'Z'}, U"A\uFFFDZ"},
+        DoubleByteCase{"ByteThatBeginsNothing", 936, {0xFF, 0xD6, 0xD0}, U"\uFFFD\u4E2D"},
+        DoubleByteCase{"ZeroByteKept", 950, {0xA4, 0xA4, 0x00, 'A'}, U"\u4E2D\0A"s}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each text is decoded afresh: nothing of a text that ended in a lone first byte carries over.
+TEST(DoubleByteCodePage, EachTextStartsAfresh) {
+  const CodePageText decoder(932);
+  std::string out;
+  decoder.toUtf8(std::vector<std::uint8_t>{0x93}, out);
+  EXPECT_EQ(out, utf8(U"\uFFFD"));
+  // Joined to the byte before, FA would make 93 FA, U+65E5.
+  decoder.toUtf8(std::vector<std::uint8_t>{0xFA, 0x40}, out);
+  EXPECT_EQ(out, utf8(U"\u2170"));
 }
 
 }  // namespace

@@ -59,8 +59,10 @@ class SmallDisk : public ::testing::Test {
   Result<Exported> convert(std::size_t rows) {
     ConversionPlatform platform;
     platform.openAccounts = [&, rows](const std::string&) -> Result<std::unique_ptr<AccountTable>> {
+      // Username is a column even of a table without records, which the run converts.
       return std::make_unique<ScriptedTable>(
-          std::vector<Row>(rows, Row{{"Username", std::string(1500, 'n')}}), log);
+          std::vector<Row>(rows, Row{{"Username", std::string(1500, 'n')}}), log,
+          std::vector<std::string>{"Username"});
     };
     platform.createFile = createHostFile;
     return convertAccounts((disk / "shop.mdb").string(), platform);

@@ -76,7 +76,7 @@ TEST(PausedRun, LetGoReplacesTheEarlierExportWhole) {
   const int status = run.wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << run.said();
-  EXPECT_EQ(run.said(), "paused\nexported 20\n");
+  EXPECT_EQ(run.said(), "paused\nexported " + std::to_string(pausedRunRecords) + "\n");
   EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), pausedRunExport('n'));
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
 }

@@ -1,5 +1,6 @@
 // The test databases that convert, with what a conversion of each gives: one list for every test
-// that converts them all, whichever reader or program it goes through.
+// that converts them all, whichever reader or program it goes through. (lowercase.accdb does
+// not convert: none of its column names is one that the import reads.)
 #pragma once
 
 #include <algorithm>
@@ -16,16 +17,18 @@ struct ConvertibleDatabase {
   // data's file backEndSource.
   const char* backEnd = nullptr;
   const char* backEndSource = nullptr;
-  bool noLayoutColumns = false;   // every column name differs from the layout's
+  // The layout's columns that the table lacks, as the warning names them; nullptr: none.
+  const char* missingColumns = nullptr;
 };
 
 inline const ConvertibleDatabase convertibleDatabases[] = {
     {"accounts.mdb", 13},
     {"accounts.accdb", 13},
     {"empty.mdb", 0},
-    {"lowercase.accdb", 2, nullptr, nullptr, true},
     {"types.accdb", 17},
-    {"bigint.accdb", 5},
+    {"bigint.accdb", 5, nullptr, nullptr,
+     "LeftCash, AccountGroup, FirstName, LastName, Expires, Comment, Birthday, Email, Gender, "
+     "Address, City and Country"},
     {"moved_rows.mdb", 3},
     {"moved_rows.accdb", 3},
     // The back ends are copies of accounts.*, under the name the links give.

@@ -72,7 +72,7 @@ TEST(PausedRun, LetGoReplacesTheEarlierExportWhole) {
   expectHalfWay(dir);
   run.release();
   EXPECT_EQ(run.wait(), 0u) << run.said();
-  EXPECT_EQ(run.said(), "paused\nexported 20\n");
+  EXPECT_EQ(run.said(), "paused\nexported " + std::to_string(pausedRunRecords) + "\n");
   EXPECT_TRUE(readBytes(dir.path() / "brimvale.csv") == pausedRunExport('n'));
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"brimvale.csv"});
 }

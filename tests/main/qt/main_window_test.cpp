@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -575,6 +577,112 @@ TEST(QtWindowDialogs, FileDialogAcceptsAnExistingDatabaseAndCancelKeepsIt) {
 
   runFileDialog(window, [](QFileDialog& dialog) { dialog.reject(); });
   EXPECT_EQ(window.pathBox().text().toStdString(), database);
+}
+
+// The real password dialog, as the user meets it: asked for when needed, again with the error
+// after a wrong one, and what was typed goes to the next run.
+struct PasswordDialogSeen {
+  std::string title;
+  QLineEdit::EchoMode echo = QLineEdit::Normal;
+  std::string problem;  // the error shown, if any
+  bool modal = false;
+  QPoint centreOffset;  // from the window's centre
+  int pointSize = 0;
+};
+
+// Handles the next password dialog: notes what it shows, types `typed` and presses `key`.
+void answerPasswordDialog(QtMainWindow& window, std::vector<PasswordDialogSeen>& seen,
+                          const QString& typed, Qt::Key key, std::function<void()> then = nullptr) {
+  whenModal([&window, &seen, typed, key, then](QWidget& modal) {
+    auto* edit = modal.findChild<QLineEdit*>(QStringLiteral("password"));
+    ASSERT_NE(edit, nullptr);
+    const auto* problem = modal.findChild<QLabel*>(QStringLiteral("passwordProblem"));
+    seen.push_back({modal.windowTitle().toStdString(), edit->echoMode(),
+                    problem ? problem->text().toStdString() : std::string(), modal.isModal(),
+                    modal.frameGeometry().center() - window.window().frameGeometry().center(),
+                    edit->font().pointSize()});
+    EXPECT_EQ(modal.focusWidget(), edit);  // typing goes straight into the box
+    if (then) then();
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, key);
+  });
+}
+
+class QtPasswordDialog : public testing::Test {
+ protected:
+  std::vector<std::optional<std::string>> passwords;
+  std::vector<Box> boxes;
+  QtMainWindow window{
+      [this](const std::string&, const std::optional<std::string>& password,
+             brimvale::RunControl&) -> brimvale::Result<brimvale::Exported> {
+        passwords.push_back(password);
+        if (!password) {
+          return brimvale::fail("The database needs a password.",
+                                brimvale::Failure::passwordNeeded);
+        }
+        if (*password != "right pw") {
+          return brimvale::fail("The password is wrong.", brimvale::Failure::passwordWrong);
+        }
+        return brimvale::Exported{.records = 3};
+      },
+      {.chooseFile = [](QWidget*) { return std::nullopt; },
+       .showBox =
+           [this](QWidget*, std::string_view title, std::string_view text, BoxIcon icon) {
+             boxes.push_back({std::string(title), std::string(text), icon});
+           }}};
+  std::vector<PasswordDialogSeen> seen;
+
+  void SetUp() override {
+    window.window().show();
+    window.setPathText("/db/shop.mdb");
+  }
+};
+
+TEST_F(QtPasswordDialog, WrongThenRightConverts) {
+  answerPasswordDialog(window, seen, QStringLiteral("wrong pw"), Qt::Key_Return, [&] {
+    answerPasswordDialog(window, seen, QStringLiteral("right pw"), Qt::Key_Enter);
+  });
+  QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
+
+  EXPECT_EQ(passwords,
+            (std::vector<std::optional<std::string>>{std::nullopt, "wrong pw", "right pw"}));
+  ASSERT_EQ(seen.size(), 2u);
+  for (const PasswordDialogSeen& dialog : seen) {
+    EXPECT_EQ(dialog.title, "Password");
+    EXPECT_EQ(dialog.echo, QLineEdit::Password);
+    EXPECT_TRUE(dialog.modal);
+    EXPECT_LE(dialog.centreOffset.manhattanLength(), 2);
+    EXPECT_EQ(dialog.pointSize, 11);
+  }
+  EXPECT_EQ(seen[0].problem, "");
+  EXPECT_EQ(seen[1].problem, "The password is wrong.");
+  EXPECT_EQ(boxes,
+            (std::vector<Box>{{"Success", "Exported to brimvale.csv!", BoxIcon::information}}));
+}
+
+TEST_F(QtPasswordDialog, EscapeEndsWithoutAMessageOrAnotherRun) {
+  answerPasswordDialog(window, seen, QStringLiteral("typed"), Qt::Key_Escape);
+  QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
+  EXPECT_EQ(passwords, (std::vector<std::optional<std::string>>{std::nullopt}));
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(window.convertButton().isEnabled());
+}
+
+TEST_F(QtPasswordDialog, CancelAfterAWrongOneEndsWithoutAMessage) {
+  answerPasswordDialog(window, seen, QStringLiteral("wrong pw"), Qt::Key_Return, [&] {
+    whenModal([](QWidget& modal) {
+      auto* buttons = modal.findChild<QDialogButtonBox*>();
+      ASSERT_NE(buttons, nullptr);
+      QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+      EXPECT_EQ(cancel->text().toStdString(), "Cancel");
+      EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text().toStdString(), "OK");
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+  });
+  QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
+  EXPECT_EQ(passwords, (std::vector<std::optional<std::string>>{std::nullopt, "wrong pw"}));
+  EXPECT_TRUE(boxes.empty());
 }
 
 // The shipped window with this build's reader: what the user gets from a click.

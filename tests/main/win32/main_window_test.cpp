@@ -16,7 +16,6 @@
 
 #include "brimvale/win32/wide.h"
 #include "main/win32/main_window.h"
-#include "main/win32/run_progress.h"
 #include "main/window_texts.h"
 
 #include "brimvale/host/export_accounts.h"
@@ -56,7 +55,7 @@ struct Recorder {
     };
   }
   // Runs on the conversion's thread; read only once the window has handled the run's end.
-  BackgroundConversion conversion() {
+  ControlledConversion conversion() {
     return [this](const std::string& path, const std::optional<std::string>&,
                   brimvale::RunControl&) -> brimvale::Result<brimvale::Exported> {
       conversions.push_back(path);
@@ -66,7 +65,7 @@ struct Recorder {
 };
 
 // A conversion that ends at once with `result`.
-BackgroundConversion returning(brimvale::Result<brimvale::Exported> result) {
+ControlledConversion returning(brimvale::Result<brimvale::Exported> result) {
   return [result](const std::string&, const std::optional<std::string>&, brimvale::RunControl&) {
     return result;
   };
@@ -108,24 +107,6 @@ void pumpMessages() {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-}
-
-// Handles the window's messages until `done` holds, as its event loop would; false when that
-// takes longer than any run here may (then the test fails instead of hanging).
-bool pumpUntil(const std::function<bool()>& done) {
-  const ULONGLONG giveUp = GetTickCount64() + 30000;
-  while (!done()) {
-    if (GetTickCount64() > giveUp) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    pumpMessages();
-  }
-  return true;
-}
-
-// Clicks the button and handles messages until the run it started has been handled.
-bool clickAndFinish(const MainWindow& window, HWND button) {
-  SendMessageW(button, BM_CLICK, 0, 0);
-  return pumpUntil([&] { return !window.converting(); });
 }
 
 // A key as the event loop sees it: through IsDialogMessage first.
@@ -345,12 +326,10 @@ TEST_F(Win32WindowTest, EnterAndSpaceOnAFocusedButtonClickIt) {
   pressKey(main, VK_TAB);  // Tab makes the focused button the default one
   ASSERT_EQ(GetFocus(), window->convertButton());
   pressKey(main, VK_RETURN);
-  ASSERT_TRUE(pumpUntil([&] { return !window->converting(); }));
   EXPECT_EQ(GetFocus(), window->convertButton());
   SetFocus(window->quitButton());
   SetFocus(window->convertButton());  // focused without becoming the default button
   pressKey(main, VK_RETURN);
-  ASSERT_TRUE(pumpUntil([&] { return !window->converting(); }));
   EXPECT_EQ(recorder.conversions, std::vector<std::string>(2, "C:\\data\\a b.mdb "));
   EXPECT_EQ(recorder.boxes,
             (std::vector<Box>(2, {"Success", "Exported to brimvale.csv!", BoxIcon::information})));
@@ -405,8 +384,7 @@ SeenBox clickAndReadBox(HWND button, const wchar_t* title) {
     return true;
   });
   SendMessageW(button, BM_CLICK, 0, 0);
-  // A conversion's box comes once its thread has ended.
-  EXPECT_TRUE(pumpUntil([&] { return found && !findDialog(title); }));
+  EXPECT_TRUE(found);
   return seen;
 }
 
@@ -600,7 +578,6 @@ TEST(Win32WindowConversion, InputGivenMeanwhileIsDroppedBeforeTheBox) {
       return true;
     });
     SendMessageW(window->convertButton(), BM_CLICK, 0, 0);
-    ASSERT_TRUE(pumpUntil([&] { return boxSeen && !findDialog(L"Success"); }));
   }
   pumpMessages();
   EXPECT_TRUE(boxSeen) << "the box closed before it was seen";
@@ -629,7 +606,7 @@ TEST(Win32WindowConversion, ShowsTheOutcomeOfBrimvaleToCSV) {
            }});
   ASSERT_NE(window, nullptr);
   SetWindowTextW(window->pathBox(), brimvale::toWide(database).c_str());
-  ASSERT_TRUE(clickAndFinish(*window, window->convertButton()));
+  SendMessageW(window->convertButton(), BM_CLICK, 0, 0);
   const brimvale::Result<brimvale::Exported> direct = brimvale::BrimvaleToCSV(database);
   ASSERT_FALSE(direct.has_value());
   EXPECT_EQ(boxes, (std::vector<Box>{{"Error", direct.error().message, BoxIcon::error}}));
@@ -642,7 +619,7 @@ class HeldConversion {
   HeldConversion(std::size_t records, std::optional<std::size_t> countHint)
       : records_(records), countHint_(countHint) {}
 
-  BackgroundConversion conversion() {
+  ControlledConversion conversion() {
     return [this](const std::string&, const std::optional<std::string>&,
                   brimvale::RunControl& control) -> brimvale::Result<brimvale::Exported> {
       threadId = GetCurrentThreadId();
@@ -708,29 +685,52 @@ TEST(Win32WindowRun, RunsOnAnotherThreadWhileTheWindowAnswers) {
   SetForegroundWindow(window.handle());
   SetFocus(window.convertButton());
 
-  // The click returns while the conversion is still held: it runs elsewhere.
-  SendMessageW(window.convertButton(), BM_CLICK, 0, 0);
-  ASSERT_TRUE(pumpUntil([&] { return held.started(); }));
-  EXPECT_NE(held.threadId, GetCurrentThreadId());
-  EXPECT_TRUE(window.converting());
-  for (const HWND control :
-       {window.pathBox(), window.browseButton(), window.convertButton(), window.quitButton()}) {
-    EXPECT_FALSE(IsWindowEnabled(control));
+  // What the window does while the conversion is held, seen from its own thread.
+  struct During {
+    bool seen = false;
+    DWORD thread = 0;
+    bool converting = false;
+    std::vector<bool> controlsEnabled;
+    bool windowEnabled = false;
+    bool waitCursor = false;
+    bool paintedWhenAsked = false;
+    std::size_t boxes = 0;
+  } during;
+  {
+    const Poller poller([&] {
+      if (!held.started()) return false;
+      during.seen = true;
+      during.thread = GetCurrentThreadId();
+      during.converting = window.converting();
+      for (const HWND control :
+           {window.pathBox(), window.browseButton(), window.convertButton(), window.quitButton()}) {
+        during.controlsEnabled.push_back(IsWindowEnabled(control) != FALSE);
+      }
+      during.windowEnabled = IsWindowEnabled(window.handle()) != FALSE;
+      during.waitCursor = showsWaitCursor(window.handle());
+      InvalidateRect(window.handle(), nullptr, TRUE);
+      UpdateWindow(window.handle());
+      during.paintedWhenAsked = !GetUpdateRect(window.handle(), nullptr, FALSE);
+      // A click on "Convert to CSV" meanwhile starts nothing.
+      SendMessageW(window.handle(), WM_COMMAND,
+                   MAKEWPARAM(GetDlgCtrlID(window.convertButton()), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(window.convertButton()));
+      during.boxes = boxes.size();
+      held.release();
+      return true;
+    });
+    SendMessageW(window.convertButton(), BM_CLICK, 0, 0);
   }
-  EXPECT_TRUE(IsWindowEnabled(window.handle()));  // it moves, sizes and closes
-  EXPECT_TRUE(showsWaitCursor(window.handle()));
-  // It paints what is asked of it meanwhile.
-  InvalidateRect(window.handle(), nullptr, TRUE);
-  pumpMessages();
-  EXPECT_FALSE(GetUpdateRect(window.handle(), nullptr, FALSE));
-  // A click on "Convert to CSV" meanwhile starts nothing.
-  SendMessageW(window.handle(), WM_COMMAND,
-               MAKEWPARAM(GetDlgCtrlID(window.convertButton()), BN_CLICKED),
-               reinterpret_cast<LPARAM>(window.convertButton()));
-  EXPECT_TRUE(boxes.empty());
+  ASSERT_TRUE(during.seen);
+  EXPECT_NE(held.threadId, during.thread);
+  EXPECT_TRUE(during.converting);
+  EXPECT_EQ(during.controlsEnabled, std::vector<bool>(4, false));
+  EXPECT_TRUE(during.windowEnabled);  // it moves, sizes and closes
+  EXPECT_TRUE(during.waitCursor);
+  EXPECT_TRUE(during.paintedWhenAsked);
+  EXPECT_EQ(during.boxes, 0u);
 
-  held.release();
-  ASSERT_TRUE(pumpUntil([&] { return !window.converting(); }));
+  EXPECT_FALSE(window.converting());
   EXPECT_EQ(boxes,
             (std::vector<Box>{{"Success", "Exported to brimvale.csv!", BoxIcon::information}}));
   for (const HWND control :
@@ -739,10 +739,6 @@ TEST(Win32WindowRun, RunsOnAnotherThreadWhileTheWindowAnswers) {
   }
   EXPECT_EQ(GetFocus(), window.convertButton());
   EXPECT_FALSE(showsWaitCursor(window.handle()));
-}
-
-std::string titleOf(HWND window) {
-  return windowText(window);
 }
 
 TEST(Win32WindowRun, ARunThatTakesAWhileShowsItsProgressInPlaceOfTheButtons) {
@@ -754,42 +750,91 @@ TEST(Win32WindowRun, ARunThatTakesAWhileShowsItsProgressInPlaceOfTheButtons) {
   const Rect convert = inClient(window.convertButton());
   const Rect quit = inClient(window.quitButton());
 
-  SendMessageW(window.convertButton(), BM_CLICK, 0, 0);
-  // Nothing of it until the window has looked (its timer) and the run has lasted a second.
-  EXPECT_FALSE(IsWindowVisible(window.progressBar()));
-  EXPECT_TRUE(IsWindowVisible(window.convertButton()));
-  EXPECT_EQ(titleOf(window.handle()), windowTitle);
+  struct Shown {
+    bool barVisible = false;
+    bool convertVisible = true;
+    bool quitVisible = true;
+    bool textVisible = false;
+    Rect bar;
+    Rect text;
+    LRESULT position = 0;
+    std::string label;
+    std::string title;
+  };
+  enum { early, measured, pastTheCount, done } stage = early;
+  int earlyLooks = 0;  // looks within 0.9 s of the click: no progress then
+  bool shownEarly = false;
+  Shown first, past;
+  const auto look = [&] {
+    Shown shown;
+    shown.barVisible = IsWindowVisible(window.progressBar());
+    shown.convertVisible = IsWindowVisible(window.convertButton());
+    shown.quitVisible = IsWindowVisible(window.quitButton());
+    shown.textVisible = IsWindowVisible(window.progressText());
+    shown.bar = inClient(window.progressBar());
+    shown.text = inClient(window.progressText());
+    shown.position = SendMessageW(window.progressBar(), PBM_GETPOS, 0, 0);
+    shown.label = windowText(window.progressText());
+    shown.title = windowText(window.handle());
+    return shown;
+  };
+  ULONGLONG clicked = 0;
+  {
+    const Poller poller([&] {
+      if (!held.started()) return false;
+      switch (stage) {
+        case early:
+          if (GetTickCount64() - clicked < 900) {
+            ++earlyLooks;
+            shownEarly = shownEarly || IsWindowVisible(window.progressBar()) ||
+                         windowText(window.handle()) != windowTitle;
+          }
+          if (!IsWindowVisible(window.progressBar())) return false;
+          first = look();
+          // Past the table's stored count, which is only a hint.
+          held.setRecords(200123);
+          stage = measured;
+          return false;
+        case measured:
+          if (!windowText(window.handle()).starts_with("200,123")) return false;
+          past = look();
+          past.position = GetWindowLongPtrW(window.progressBar(), GWL_STYLE) & PBS_MARQUEE;
+          held.release();
+          stage = done;
+          return true;
+        default:
+          return true;
+      }
+    });
+    clicked = GetTickCount64();
+    SendMessageW(window.convertButton(), BM_CLICK, 0, 0);
+  }
+  ASSERT_EQ(stage, done);
+  EXPECT_FALSE(shownEarly) << earlyLooks << " looks within 0.9 s";
 
-  ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(window.progressBar()) != FALSE; }));
-  EXPECT_FALSE(IsWindowVisible(window.convertButton()));
-  EXPECT_FALSE(IsWindowVisible(window.quitButton()));
-  EXPECT_TRUE(IsWindowVisible(window.progressText()));
-  const Rect bar = inClient(window.progressBar());
-  EXPECT_EQ(bar.left, convert.left);
-  EXPECT_EQ(right(bar), right(quit));
-  EXPECT_NEAR(bar.top + bar.height / 2, convert.top + convert.height / 2, 1);
-  const Rect text = inClient(window.progressText());
-  EXPECT_EQ(text.left, inClient(window.pathBox()).left);
-  EXPECT_LE(right(text), bar.left);
-  EXPECT_EQ(SendMessageW(window.progressBar(), PBM_GETPOS, 0, 0), 250);
-  EXPECT_EQ(windowText(window.progressText()), "Converting: 50,000 of 200,000 accounts");
-  EXPECT_EQ(titleOf(window.handle()), "25% - Convert Brimvale Database to Quorlen CSV");
+  EXPECT_FALSE(first.convertVisible);
+  EXPECT_FALSE(first.quitVisible);
+  EXPECT_TRUE(first.textVisible);
+  EXPECT_EQ(first.bar.left, convert.left);
+  EXPECT_EQ(right(first.bar), right(quit));
+  EXPECT_NEAR(first.bar.top + first.bar.height / 2, convert.top + convert.height / 2, 1);
+  EXPECT_EQ(first.text.left, inClient(window.pathBox()).left);
+  EXPECT_LE(right(first.text), first.bar.left);
+  EXPECT_EQ(first.position, 250);
+  EXPECT_EQ(first.label, "50,000 of 200,000 accounts");
+  EXPECT_EQ(first.title, "50,000 of 200,000 accounts - Convert Brimvale Database to Quorlen CSV");
 
-  // Past the table's stored count, which is only a hint: no share, the count so far.
-  held.setRecords(200123);
-  ASSERT_TRUE(pumpUntil([&] { return titleOf(window.handle()).starts_with("Converting"); }));
-  EXPECT_EQ(titleOf(window.handle()),
-            "Converting: 200,123 accounts - Convert Brimvale Database to Quorlen CSV");
-  EXPECT_TRUE(GetWindowLongPtrW(window.progressBar(), GWL_STYLE) & PBS_MARQUEE);
+  EXPECT_EQ(past.label, "200,123 accounts");
+  EXPECT_EQ(past.title, "200,123 accounts - Convert Brimvale Database to Quorlen CSV");
+  EXPECT_TRUE(past.position) << "no marquee without a count to measure by";
 
-  held.release();
-  ASSERT_TRUE(pumpUntil([&] { return !window.converting(); }));
+  // After the run: the buttons where they were, the title as it was.
   EXPECT_FALSE(IsWindowVisible(window.progressBar()));
   EXPECT_FALSE(IsWindowVisible(window.progressText()));
   EXPECT_TRUE(IsWindowVisible(window.convertButton()));
   EXPECT_TRUE(IsWindowVisible(window.quitButton()));
   EXPECT_EQ(inClient(window.convertButton()), convert);
-  EXPECT_EQ(titleOf(window.handle()), windowTitle);
+  EXPECT_EQ(windowText(window.handle()), windowTitle);
   EXPECT_EQ(boxes.size(), 1u);
 }
 
@@ -799,49 +844,23 @@ TEST(Win32WindowRun, ClosingDuringARunStopsItAndClosesOnceItHasEnded) {
   const RunWindow run(held, boxes);
   ASSERT_NE(run.window, nullptr);
   const HWND main = run.window->handle();
-  SendMessageW(run.window->convertButton(), BM_CLICK, 0, 0);
-  ASSERT_TRUE(pumpUntil([&] { return held.started(); }));
-
-  PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
-  const UINT_PTR guard = SetTimer(nullptr, 0, 10000, endLoop);
-  runEventLoop(main);
-  KillTimer(nullptr, guard);
-  // Gone from the screen at once, destroyed only when the run had stopped; nothing reported.
+  {
+    const Poller poller([&] {
+      if (!held.started()) return false;
+      PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return true;
+    });
+    SendMessageW(run.window->convertButton(), BM_CLICK, 0, 0);
+  }
+  // Gone from the screen at once, destroyed only once the run had stopped; nothing reported.
   EXPECT_TRUE(held.windowAliveWhenCancelled);
   EXPECT_FALSE(held.windowVisibleWhenCancelled);
   EXPECT_FALSE(IsWindow(main));
   EXPECT_TRUE(boxes.empty());
-}
-
-TEST(Win32WindowRun, ProgressTexts) {
-  struct Case {
-    std::size_t records;
-    std::optional<std::size_t> countHint;
-    std::string title;
-    std::string text;
-    std::optional<int> thousandths;
-  };
-  const std::string title(windowTitle);
-  const Case cases[] = {
-      {0, 200000, "0% - " + title, "Converting: 0 of 200,000 accounts", 0},
-      {1999, 200000, "0% - " + title, "Converting: 1,999 of 200,000 accounts", 9},
-      {123456, 200000, "61% - " + title, "Converting: 123,456 of 200,000 accounts", 617},
-      {200000, 200000, "100% - " + title, "Converting: 200,000 of 200,000 accounts", 1000},
-      {7, 3, "Converting: 7 accounts - " + title, "Converting: 7 accounts", std::nullopt},
-      {42, std::nullopt, "Converting: 42 accounts - " + title, "Converting: 42 accounts",
-       std::nullopt},
-      {1234567, 0, "Converting: 1,234,567 accounts - " + title, "Converting: 1,234,567 accounts",
-       std::nullopt},
-  };
-  for (const Case& c : cases) {
-    const RunProgress progress = runProgress(c.records, c.countHint);
-    EXPECT_EQ(progress.title, c.title) << c.records;
-    EXPECT_EQ(progress.text, c.text) << c.records;
-    EXPECT_EQ(progress.thousandths, c.thousandths) << c.records;
-  }
-  EXPECT_EQ(groupedNumber(999), "999");
-  EXPECT_EQ(groupedNumber(1000), "1,000");
-  EXPECT_EQ(groupedNumber(18446744073709551615u), "18,446,744,073,709,551,615");
+  // The event loop ends, as after "Quit".
+  const UINT_PTR guard = SetTimer(nullptr, 0, 5000, endLoop);
+  runEventLoop(main);
+  KillTimer(nullptr, guard);
 }
 
 // The password dialog, the real one, driven from a timer inside its own modal loop.
@@ -851,7 +870,9 @@ struct SeenPasswordDialog {
   bool passwordBoxMasked = false;
   bool passwordBoxFocused = false;
   std::string prompt;
+  std::string label;
   std::string error;  // empty when it shows none
+  bool errorBold = false;
   POINT centre{};
 };
 
@@ -866,14 +887,22 @@ SeenPasswordDialog readPasswordDialog(HWND dialog) {
   const HWND box = passwordBoxOf(dialog);
   seen.passwordBoxMasked = (GetWindowLongPtrW(box, GWL_STYLE) & ES_PASSWORD) != 0;
   seen.passwordBoxFocused = GetFocus() == box;
-  // The texts above the box: the error (when there is one), then the prompt.
-  std::vector<std::string> texts;
+  // The texts from the top: the prompt, why the last password was refused (when it was), the
+  // box's label.
+  std::vector<HWND> texts;
   for (HWND child = FindWindowExW(dialog, nullptr, L"Static", nullptr); child;
        child = FindWindowExW(dialog, child, L"Static", nullptr)) {
-    texts.push_back(windowText(child));
+    texts.push_back(child);
   }
-  if (!texts.empty()) seen.prompt = texts.back();
-  if (texts.size() > 1) seen.error = texts.front();
+  if (!texts.empty()) seen.prompt = windowText(texts.front());
+  if (!texts.empty()) seen.label = windowText(texts.back());
+  if (texts.size() == 3) {
+    seen.error = windowText(texts[1]);
+    LOGFONTW logical{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(texts[1], WM_GETFONT, 0, 0)), sizeof logical,
+               &logical);
+    seen.errorBold = logical.lfWeight >= FW_BOLD;
+  }
   RECT outer{};
   GetWindowRect(dialog, &outer);
   seen.centre = {(outer.left + outer.right) / 2, (outer.top + outer.bottom) / 2};
@@ -927,7 +956,7 @@ class PasswordTyping {
 // A conversion that wants "s3cret ü" and says so the way the reader does.
 struct PasswordConversion {
   std::vector<std::optional<std::string>> given;
-  BackgroundConversion conversion() {
+  ControlledConversion conversion() {
     return [this](const std::string&, const std::optional<std::string>& password,
                   brimvale::RunControl&) -> brimvale::Result<brimvale::Exported> {
       given.push_back(password);
@@ -958,11 +987,8 @@ struct PasswordWindow {
     SetForegroundWindow(window->handle());
     SetFocus(window->convertButton());
   }
-  // "Convert to CSV", then every password dialog and run, until the window is idle again.
-  bool convert(PasswordTyping&) {
-    SendMessageW(window->convertButton(), BM_CLICK, 0, 0);
-    return pumpUntil([&] { return !window->converting(); });
-  }
+  // "Convert to CSV", then every password dialog (answered by the typing) and run.
+  void convert(PasswordTyping&) { SendMessageW(window->convertButton(), BM_CLICK, 0, 0); }
   std::unique_ptr<MainWindow> window;
 };
 
@@ -973,7 +999,7 @@ TEST(Win32WindowPassword, AskedWhenNeededAskedAgainWhenWrongThenConverted) {
   ASSERT_NE(run.window, nullptr);
   const HWND main = run.window->handle();
   PasswordTyping typing({{L"nope", VK_RETURN}, {L"s3cret \u00FC", VK_RETURN}});
-  ASSERT_TRUE(run.convert(typing));
+  run.convert(typing);
 
   EXPECT_EQ(conversion.given,
             (std::vector<std::optional<std::string>>{std::nullopt, "nope", "s3cret \xC3\xBC"}));
@@ -988,12 +1014,14 @@ TEST(Win32WindowPassword, AskedWhenNeededAskedAgainWhenWrongThenConverted) {
     EXPECT_TRUE(seen.passwordBoxMasked);
     EXPECT_TRUE(seen.passwordBoxFocused);
     EXPECT_EQ(seen.prompt,
-              "Brimvale.mdb is protected with a password. Enter its password to convert it:");
+              "This database is protected with a password. Enter it to convert the database.");
+    EXPECT_EQ(seen.label, "Password:");
     EXPECT_NEAR(seen.centre.x, (outer.left + outer.right) / 2, 1);
     EXPECT_NEAR(seen.centre.y, (outer.top + outer.bottom) / 2, 1);
   }
   EXPECT_EQ(typing.seen[0].error, "");
   EXPECT_EQ(typing.seen[1].error, "The password is wrong.");
+  EXPECT_TRUE(typing.seen[1].errorBold);
   EXPECT_TRUE(IsWindowEnabled(main));
   EXPECT_EQ(GetFocus(), run.window->convertButton());
 }
@@ -1009,7 +1037,7 @@ TEST(Win32WindowPassword, EscCancelOrTheCloseBoxEndWithoutAMessage) {
     PasswordWindow run(conversion, boxes);
     ASSERT_NE(run.window, nullptr);
     PasswordTyping typing({answer});
-    ASSERT_TRUE(run.convert(typing)) << way;
+    run.convert(typing);
     EXPECT_EQ(typing.seen.size(), 1u) << way;
     EXPECT_EQ(conversion.given.size(), 1u) << way;
     EXPECT_TRUE(boxes.empty()) << way;
@@ -1032,8 +1060,8 @@ TEST(Win32WindowPassword, TheCancelButtonEndsWithoutAMessage) {
     return true;
   });
   SendMessageW(run.window->convertButton(), BM_CLICK, 0, 0);
-  ASSERT_TRUE(
-      pumpUntil([&] { return clicked && !run.window->converting() && !findDialog(L"Password"); }));
+  EXPECT_TRUE(clicked);
+  EXPECT_FALSE(findDialog(L"Password"));
   EXPECT_EQ(conversion.given.size(), 1u);
   EXPECT_TRUE(boxes.empty());
 }
