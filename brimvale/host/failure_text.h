@@ -37,8 +37,9 @@ inline constexpr std::array<FailureAdvice, 10> failureAdvice{{
      "Repair it in Access (Database Tools, Compact and Repair Database) and convert again.", false},
     {Failure::unsupported, "The database holds something that access2csv's own reader cannot read.",
      "", true},
-    {Failure::passwordNeeded,
-     "The database is protected with a password; give its password to read it.", "", false},
+    // The reader's text says which password is needed and that it is to be given; the window
+    // asks for it, the command line adds how.
+    {Failure::passwordNeeded, "", "", false},
     {Failure::passwordWrong, "The password is wrong.", "Upper and lower case count.", false},
     {Failure::noTable, "The database has no Accounts table that access2csv can read.",
      "Convert the Brimvale database that holds the accounts.", false},

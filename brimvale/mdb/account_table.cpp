@@ -52,18 +52,20 @@ class MdbAccountTable final : public AccountTable {
   }
 
   void fieldText(std::size_t position, std::string& text) override {
-    if (!onRecord_) {
-      text.clear();
-      return;
-    }
+    text.clear();
+    appendFieldText(position, text);
+  }
+
+  void appendFieldText(std::size_t position, std::string& out) override {
+    if (!onRecord_) return;
     const Column& column = table_.columns[position];
     // Text, the most common kind of field, the short way.
     if (column.type == column_type::text && !column.calculated) {
       const FieldBytes field = cursor_.row().field(column);
-      if (field.state == FieldBytes::State::value) return texts_.storedText(field.bytes, text);
-      if (field.state == FieldBytes::State::null) return text.clear();
+      if (field.state == FieldBytes::State::value) return texts_.appendStoredText(field.bytes, out);
+      if (field.state == FieldBytes::State::null) return;
     }
-    if (auto read = texts_.text(column, cursor_.row(), text); !read && !failure_) {
+    if (auto read = texts_.appendText(column, cursor_.row(), out); !read && !failure_) {
       // The record goes out without this value; the next step reports it, so the run fails.
       if (read.error().kind == Failure::unsupported) {
         failure_ = Error{"the column " + read.error().message, Failure::unsupported};
@@ -130,10 +132,10 @@ Result<std::unique_ptr<AccountTable>> followLink(const CatalogEntry& link,
                                                  std::string_view name, const MdbHost* host,
                                                  int links) {
   std::string stored = link.database;
-  if (stored.empty()) {
-    const std::size_t at = link.connect.find("DATABASE=");
-    if (at != std::string::npos) stored = link.connect.substr(at + 9);
-  }
+  if (stored.empty()) stored = connectionValue(link.connect, "DATABASE").value_or("");
+  // The back end's password as the link keeps it, or else the one the user gave.
+  std::optional<std::string> password = connectionValue(link.connect, "PWD");
+  if (!password && host != nullptr) password = host->password;
   const std::string foreign = link.foreignName.empty() ? link.name : link.foreignName;
   // A zero character would end the message where it is shown: U+FFFD stands for it.
   std::string shown;
@@ -152,10 +154,10 @@ Result<std::unique_ptr<AccountTable>> followLink(const CatalogEntry& link,
                         Failure::fileAccess);
   }
 
-  auto database = Database::open(target->named, host->openFile, host->password, host->codePage);
+  auto database = Database::open(target->named, host->openFile, password, host->codePage);
   std::string opened = target->named;
   if (!database) {
-    auto beside = Database::open(target->beside, host->openFile, host->password, host->codePage);
+    auto beside = Database::open(target->beside, host->openFile, password, host->codePage);
     if (!beside) {
       // The more telling kind: a file that is there but cannot be read says more than one that
       // is not there.
@@ -199,11 +201,12 @@ Result<std::unique_ptr<AccountTable>> openTable(std::unique_ptr<Database> databa
     case object_type::query:
       return tableFailure(name, entry.name + " is a saved query, not a table", Failure::noTable);
     case object_type::odbcLink:
-      return tableFailure(name,
-                          entry.name + " is a link to an ODBC data source" +
-                              (entry.connect.empty() ? "" : " (" + entry.connect + ")") +
-                              ", not a table of an Access file",
-                          Failure::noTable);
+      return tableFailure(
+          name,
+          entry.name + " is a link to an ODBC data source" +
+              (entry.connect.empty() ? "" : " (" + shownConnection(entry.connect) + ")") +
+              ", not a table of an Access file",
+          Failure::noTable);
     case object_type::link:
       if (const std::string_view kind = linkedSourceKind(entry.connect); !kind.empty()) {
         return tableFailure(name,

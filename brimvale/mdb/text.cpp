@@ -203,15 +203,21 @@ std::size_t decodeUtf16(const std::uint8_t* at, std::size_t units, char* to) {
 }  // namespace
 
 void unicodeTextToUtf8(Bytes stored, std::string& out) {
+  out.clear();
+  appendUnicodeText(stored, out);
+}
+
+void appendUnicodeText(Bytes stored, std::string& out) {
   const std::uint8_t* const begin = stored.data();
   const bool compressed = stored.size() >= 2 && begin[0] == 0xFF && begin[1] == 0xFE;
   // At most two UTF-8 bytes per stored byte: one byte becomes at most two, and two bytes at
   // most three (a surrogate pair, four bytes, becomes four); and room for one eight-byte store
   // past the end.
-  out.clear();
-  out.resize_and_overwrite(2 * stored.size() + 8, [&](char* to, std::size_t) {
-    return compressed ? decodeCompressed(begin + 2, begin + stored.size(), to)
-                      : decodeUtf16(begin, stored.size() / 2, to);
+  const std::size_t at = out.size();
+  out.resize_and_overwrite(at + 2 * stored.size() + 8, [&](char* text, std::size_t) {
+    char* const to = text + at;
+    return at + (compressed ? decodeCompressed(begin + 2, begin + stored.size(), to)
+                            : decodeUtf16(begin, stored.size() / 2, to));
   });
 }
 
@@ -227,14 +233,25 @@ CodePageText& CodePageText::operator=(CodePageText&&) noexcept = default;
 CodePageText::~CodePageText() = default;
 
 void CodePageText::toUtf8(Bytes stored, std::string& out) const {
-  if (upper_ == nullptr) return doubleByteToUtf8(stored, out);
-  out.resize_and_overwrite(3 * stored.size(), [&](char* to, std::size_t) {
-    char* const start = to;
+  out.clear();
+  appendUtf8(stored, out);
+}
+
+void CodePageText::appendUtf8(Bytes stored, std::string& out) const {
+  if (upper_ == nullptr) {
+    std::string text;
+    doubleByteToUtf8(stored, text);
+    out += text;
+    return;
+  }
+  const std::size_t at = out.size();
+  out.resize_and_overwrite(at + 3 * stored.size(), [&](char* text, std::size_t) {
+    char* to = text + at;
     for (const std::uint8_t byte : stored) {
       to = byte < 0x80 ? (*to = static_cast<char>(byte), to + 1)
                        : putUtf8(to, (*upper_)[byte - 0x80]);
     }
-    return static_cast<std::size_t>(to - start);
+    return static_cast<std::size_t>(to - text);
   });
 }
 

@@ -69,9 +69,9 @@ const KindCase kindCases[] = {
      "The database holds something that access2csv's own reader cannot read.\n"
      "failed to read Accounts table: the column Phone has a type (72) that this program cannot "
      "read\n\n<engine offer>"},
-    {Failure::passwordNeeded, "The database is encrypted with a password.",
-     "The database is protected with a password; give its password to read it.\n"
-     "The database is encrypted with a password."},
+    {Failure::passwordNeeded,
+     "The database is encrypted with a password; give its password to read it.",
+     "The database is encrypted with a password; give its password to read it."},
     {Failure::passwordWrong, "The password is wrong.",
      "The password is wrong.\n\nUpper and lower case count."},
     {Failure::noTable, noAccounts,
@@ -216,19 +216,22 @@ const RealCase realCases[] = {
        return std::string(
            "The database is protected with a password; give its password to read it.");
      }},
-    // Encrypted from Access 2007 on: an engine reads it with the password.
-    {"EncryptedAccdb",
+    // Marked as encrypted from Access 2007 on, but without the header that says how: damage,
+    // which no engine reads either.
+    {"EncryptionHeaderDamaged",
      [](const ScratchDir& dir) {
        return edited(dir, "accounts.accdb", [](std::string& bytes) {
          setHeaderBytes(bytes, 0x3E, le32Bytes(0x2468ACE0));
        });
      },
-     Failure::unsupported,
+     Failure::damaged,
      [](const ScratchDir&) {
-       return "The database holds something that access2csv's own reader cannot read.\n"
-              "The database is encrypted with a password. Open it in Access, remove the "
-              "password (File, Info, Decrypt Database) and convert it again.\n\n" +
-              engineOffer();
+       return std::string(
+           "The database is damaged.\n"
+           "The database's encryption header is damaged (it has no version). Repair the "
+           "database with Access, or use a backup.\n\n"
+           "Repair it in Access (Database Tools, Compact and Repair Database) and convert "
+           "again.");
      }},
     {"AColumnOfATypeOurReaderDoesNotKnow",
      [](const ScratchDir& dir) {

@@ -8,6 +8,7 @@
 #include "brimvale/host/export_accounts.h"
 #include "tests/mdb/bad_inputs.h"
 #include "tests/mdb/database_edit.h"
+#include "tests/mdb/encrypted_database.h"
 #include "tests/mdb/our_reader_run.h"
 
 using namespace brimvale;
@@ -74,12 +75,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"EncryptedWithAPassword",
                  [](const ScratchDir& dir) {
                    return edited(dir, "accounts.accdb", [](std::string& bytes) {
+                     bytes = encryptedDatabase(bytes, Encryption::agile, "shop");
+                   });
+                 },
+                 "The database is encrypted with a password; give its password to read it.",
+                 Failure::passwordNeeded},
+        BadInput{"EncryptionHeaderMissing",
+                 [](const ScratchDir& dir) {
+                   return edited(dir, "accounts.accdb", [](std::string& bytes) {
                      setHeaderBytes(bytes, 0x3E, le32Bytes(0x2468ACE0));
                    });
                  },
-                 "The database is encrypted with a password. Open it in Access, remove the "
-                 "password (File, Info, Decrypt Database) and convert it again.",
-                 Failure::unsupported},
+                 "The database's encryption header is damaged (it has no version). Repair the "
+                 "database with Access, or use a backup.",
+                 Failure::damaged},
         BadInput{"ProtectedWithAPassword",
                  [](const ScratchDir& dir) {
                    return edited(dir, "accounts.mdb", [](std::string& bytes) {
