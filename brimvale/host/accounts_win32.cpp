@@ -24,7 +24,7 @@ Result<std::unique_ptr<AccountTable>> readFile(const std::string& databasePath,
 Result<std::unique_ptr<AccountTable>> adoFirst(const std::string& databasePath,
                                                const WindowsReaders& system,
                                                const ReadOptions& options) {
-  auto connection = openDB(databasePath, system.createObject);
+  auto connection = openDB(databasePath, system.createObject, options.password);
   if (connection) return openAdoAccountTable(std::move(*connection), system.createObject);
   // Neither provider opened the file: our reader tries, and its own failure tells why.
   if (connection.error() == OpenDBFailure::noProviderOpened) {
@@ -41,7 +41,7 @@ Result<std::unique_ptr<AccountTable>> openWindowsAccounts(const std::string& dat
                                                           const ReadOptions& options) {
   switch (reader) {
     case Reader::ado:
-      return openAdoAccountTable(databasePath, system.createObject);
+      return openAdoAccountTable(databasePath, system.createObject, options.password);
     case Reader::file:
       return readFile(databasePath, system.openFile, options);
     case Reader::automatic:

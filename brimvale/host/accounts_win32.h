@@ -27,7 +27,7 @@ struct WindowsReaders {
 // own reader only where openDB finds that neither provider opens the file, and then fails as
 // our reader does, with its reason and kind (shownFailureText words it for the user).
 // `options` (the password for a database that has one, the code page of an Access 97 file's
-// text) are for our own reader.
+// text) are for our own reader; the password goes to ADO's providers too.
 Result<std::unique_ptr<AccountTable>> openWindowsAccounts(const std::string& databasePath,
                                                           Reader reader,
                                                           const WindowsReaders& system = {},

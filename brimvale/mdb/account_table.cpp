@@ -65,16 +65,7 @@ class MdbAccountTable final : public AccountTable {
       if (field.state == FieldBytes::State::value) return texts_.appendStoredText(field.bytes, out);
       if (field.state == FieldBytes::State::null) return;
     }
-    if (auto read = texts_.appendText(column, cursor_.row(), out); !read && !failure_) {
-      // The record goes out without this value; the next step reports it, so the run fails.
-      if (read.error().kind == Failure::unsupported) {
-        failure_ = Error{"the column " + read.error().message, Failure::unsupported};
-      } else {
-        failure_ = damaged("the value of " + column.name + " in record " +
-                           std::to_string(cursor_.delivered()) + " cannot be read (" +
-                           read.error().message + ")");
-      }
-    }
+    appendOtherText(column, out);
   }
 
   Result<bool> isEOF() override {
@@ -94,6 +85,25 @@ class MdbAccountTable final : public AccountTable {
   std::optional<std::size_t> countHint() const override { return table_.rowCount; }
 
  private:
+  // Every field but a text's value, on a way of its own, so that the text's short way keeps
+  // the little that it needs.
+  [[gnu::noinline]] void appendOtherText(const Column& column, std::string& out) {
+    if (auto read = texts_.appendText(column, cursor_.row(), out); !read && !failure_) {
+      noteFailure(column, read.error());
+    }
+  }
+
+  // The record goes out without the value; the next step reports it, so the run fails.
+  [[gnu::cold]] void noteFailure(const Column& column, const Error& reason) {
+    if (reason.kind == Failure::unsupported) {
+      failure_ = Error{"the column " + reason.message, Failure::unsupported};
+    } else {
+      failure_ =
+          damaged("the value of " + column.name + " in record " +
+                  std::to_string(cursor_.delivered()) + " cannot be read (" + reason.message + ")");
+    }
+  }
+
   Result<void> advance() {
     const auto more = cursor_.next();
     if (!more) return std::unexpected(damaged(more.error()));

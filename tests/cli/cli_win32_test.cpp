@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "brimvale/win32/error_text.h"
 #include "brimvale/win32/owners.h"
 #include "brimvale/win32/wide.h"
+#include "tests/mdb/protected_databases.h"
 #include "tests/support/convertible_databases.h"
 #include "tests/support/export_files.h"
 #include "tests/support/scratch_dir.h"
@@ -375,6 +377,55 @@ TEST(WindowsCommandLineCutDatabase, FailsPartWayLeavingTheEarlierExportAndNothin
       << finished.err;
   EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"accounts.mdb", "brimvale.csv"}));
+}
+
+// The databases with a password or encryption beside the repository (never part of it), read by
+// our reader with the system's cryptography: each converts byte for byte with its password from
+// a file, and a wrong one or none fails with its message and writes nothing.
+TEST(WindowsCommandLineProtected, ConvertsWithTheRightPasswordOnly) {
+  const auto databases = protectedDatabases();
+  if (databases.empty()) GTEST_SKIP() << protectedSkipMessage();
+  const std::string hint =
+      " Give the password in a file with --password-file FILE or in the ACCESS2CSV_PASSWORD "
+      "environment variable, or run access2csv-cli from a terminal, which asks for it.";
+  for (const ProtectedDatabase& fixture : databases) {
+    const auto expectedCsv = protectedDir / (fixture.file + ".expected.csv");
+    if (!fixture.password || !std::filesystem::exists(expectedCsv)) continue;
+    const bool encrypted = fixture.file.ends_with(".accdb");
+    const std::string failed =
+        "access2csv-cli: " + fixture.file + ": failed to open database file. ";
+    const struct {
+      std::optional<std::string> password;
+      std::string err;
+    } cases[] = {
+        {*fixture.password, ""},
+        {*fixture.password + "x", failed + "The password is wrong.\n"},
+        {std::nullopt, failed + "The database is " + (encrypted ? "encrypted" : "protected") +
+                           " with a password; give its password to read it." + hint + "\n"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(fixture.file + (c.password ? "" : ", no password") +
+                   (c.err.empty() ? "" : ", failing"));
+      const ScratchDir dir;
+      const ScratchDir streams;
+      dir.copy(protectedDir / fixture.file, fixture.file);
+      std::vector<std::string> args = {"--reader=file"};
+      if (c.password) {
+        ASSERT_TRUE(writeBytes(streams.path() / "password.txt", *c.password + "\r\n"));
+        args.push_back("--password-file=" + (streams.path() / "password.txt").string());
+      }
+      args.push_back(fixture.file);
+      const Finished finished = runCli(args, dir.path(), streams.path());
+      EXPECT_EQ(finished.err, c.err);
+      if (c.err.empty()) {
+        EXPECT_EQ(finished.status, 0u);
+        EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), readBytes(expectedCsv));
+      } else {
+        EXPECT_EQ(finished.status, 1u);
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{fixture.file});
+      }
+    }
+  }
 }
 
 TEST(WindowsCommandLineHelp, ShortAndLongAreTheSameOnStandardOutput) {

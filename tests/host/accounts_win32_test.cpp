@@ -44,8 +44,11 @@ const std::string header =
 // What the fake ADO table holds, so that the file's records show when our reader read instead.
 const std::string adoOutput = header + "through ADO,,,,,,,,,,,,,,,\n";
 
-std::string openEvent(const std::string& provider, const std::string& path) {
-  return "call Connection.Open(\"Provider=" + provider + ";Data Source=" + path + ";\")";
+// `properties` as they stand after the data source, such as a quoted database password.
+std::string openEvent(const std::string& provider, const std::string& path,
+                      const std::string& properties = "") {
+  return "call Connection.Open(\"Provider=" + provider + ";Data Source=" + path + ";" + properties +
+         "\")";
 }
 
 // One database in a scratch folder, converted through the Windows readers with fake ADO objects;
@@ -63,7 +66,7 @@ class ReaderChoice : public ::testing::Test {
     };
     ConversionPlatform platform;
     platform.openAccounts = [&](const std::string& path) {
-      return openWindowsAccounts(path, reader, readers);
+      return openWindowsAccounts(path, reader, readers, options);
     };
     platform.createFile = win32::createOutputFile;
     return convertAccounts(utf8(database), platform);
@@ -74,6 +77,7 @@ class ReaderChoice : public ::testing::Test {
   std::string output() const { return readBytes(dir.path() / "brimvale.csv"); }
 
   FakeAdo ado{{Column{named(u"Username"), {replyText(u"through ADO")}}}};
+  ReadOptions options;
   ScratchDir dir;
   const std::filesystem::path accounts = dir.copy(dataDir / "accounts.mdb", "accounts.mdb");
   const std::string accountsPath = utf8(accounts);
@@ -182,6 +186,36 @@ TEST_F(ReaderChoice, AdoAloneNeverReadsTheFile) {
                                       openEvent("Microsoft.Jet.OLEDB.4.0", accountsPath),
                                       "release Connection"}));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
+}
+
+// The password that the user gave goes to each provider as the database password, quoted so that
+// what it holds stays in it, and then to our reader (accounts.mdb has none, and takes any).
+TEST_F(ReaderChoice, AGivenPasswordGoesToEachProviderAndThenToOurReader) {
+  options.password = "Pat's;\"Provider=Evil.1";
+  const std::string property = "Jet OLEDB:Database Password=\"Pat's;\"\"Provider=Evil.1\";";
+  providersFail();
+  const auto result = convert(accounts, Reader::automatic);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(output(), readBytes(dataDir / "accounts.mdb.expected.csv"));
+  EXPECT_EQ(ado.log.events,
+            (std::vector<std::string>{openEvent("Microsoft.ACE.OLEDB.12.0", accountsPath, property),
+                                      openEvent("Microsoft.Jet.OLEDB.4.0", accountsPath, property),
+                                      "release Connection", "open file " + accountsPath}));
+  EXPECT_TRUE(ado.allReleased());
+}
+
+TEST_F(ReaderChoice, AdoAloneGetsThePasswordToo) {
+  options.password = "shop";
+  ado.connection.define("Open", openingWith(u"Microsoft.Jet.OLEDB.4.0"));
+  const auto result = convert(accounts, Reader::ado);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(output(), adoOutput);
+  ASSERT_GE(ado.log.events.size(), 2u);
+  EXPECT_EQ(ado.log.events[0], openEvent("Microsoft.ACE.OLEDB.12.0", accountsPath,
+                                         "Jet OLEDB:Database Password=shop;"));
+  EXPECT_EQ(ado.log.events[1], openEvent("Microsoft.Jet.OLEDB.4.0", accountsPath,
+                                         "Jet OLEDB:Database Password=shop;"));
+  EXPECT_TRUE(ado.allReleased());
 }
 
 TEST_F(ReaderChoice, OurReaderAloneNeverAsksADO) {

@@ -1,11 +1,14 @@
 // The cryptography library behind the reader (OpenSSL's libcrypto on Linux, CNG on Windows,
-// tested under wine): the published test vectors of each hash and of AES in both chainings.
+// tested under wine): the published test vectors of each hash and of AES in both chainings;
+// and those of our own RC4.
 #include "brimvale/mdb/crypto.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "brimvale/mdb/rc4.h"
 
 using namespace brimvale::mdb;
 
@@ -139,6 +142,32 @@ TEST(Crypto, AesRefusesWhatItCannotTake) {
   EXPECT_FALSE(crypto::aesDecrypt(crypto::Chaining::ecb, key16, {}, partBlock));
   EXPECT_FALSE(crypto::aesDecrypt(crypto::Chaining::cbc, key16, hex("0001"), block));
   EXPECT_TRUE(crypto::aesDecrypt(crypto::Chaining::ecb, key16, {}, {}));
+}
+
+// RFC 6229 (the first 32 bytes of the key stream of a 40-bit and a 128-bit key) and the three
+// classic examples of text encrypted under a short key.
+TEST(Rc4, GivesItsTestVectors) {
+  const struct {
+    std::vector<std::uint8_t> key;
+    std::vector<std::uint8_t> plain;
+    const char* cipher;
+  } cases[] = {
+      {hex("0102030405"), std::vector<std::uint8_t>(32),
+       "b2396305f03dc027ccc3524a0a1118a86982944f18fc82d589c403a47a0d0919"},
+      {hex("0102030405060708090a0b0c0d0e0f10"), std::vector<std::uint8_t>(32),
+       "9ac7cc9a609d1ef7b2932899cde41b975248c4959014126a6e8a84f11d1a9e1c"},
+      {hex("4b6579"), hex("506c61696e74657874"), "bbf316e8d940af0ad3"},
+      {hex("57696b69"), hex("7065646961"), "1021bf0420"},
+      {hex("536563726574"), hex("41747461636b206174206461776e"), "45a01f645fc35b383552544b9bf5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cipher);
+    auto data = c.plain;
+    rc4Apply(c.key, data);
+    EXPECT_EQ(hexOf(data), c.cipher);
+    rc4Apply(c.key, data);
+    EXPECT_EQ(data, c.plain);
+  }
 }
 
 }  // namespace
