@@ -36,10 +36,7 @@ void wipe(Text& text) {
 }
 
 std::string engineMessage(std::string_view what) {
-  std::string text(what);
-  text += "\n\nPlease install Microsoft Access Database Engine:\n";
-  text += engineDownloadPage;
-  return text;
+  return std::string(what) + "\n\n" + engineDownloadText();
 }
 
 }  // namespace
@@ -59,6 +56,10 @@ std::string connectionString(std::string_view provider, std::string_view databas
     text += ';';
   }
   return text;
+}
+
+std::string engineDownloadText() {
+  return "Please install Microsoft Access Database Engine:\n" + std::string(engineDownloadPage);
 }
 
 std::string openDBMessage(OpenDBFailure failure) {

@@ -24,6 +24,9 @@ inline constexpr std::string_view providers[] = {"Microsoft.ACE.OLEDB.12.0",
 std::string connectionString(std::string_view provider, std::string_view databasePath,
                              const std::optional<std::string>& password = std::nullopt);
 
+// "Please install Microsoft Access Database Engine:", a line feed and the download page.
+std::string engineDownloadText();
+
 // Why openDB gives no connection. Only the second leaves the file to another reader: ADO
 // itself works, but neither provider opens the file.
 enum class OpenDBFailure { connectionNotCreated, noProviderOpened };

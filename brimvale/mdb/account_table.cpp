@@ -2,7 +2,6 @@
 // catalog (following a link to another Access file), and the table behind the conversion's
 // interface.
 #include <optional>
-#include <variant>
 
 #include "brimvale/core/field_index.h"
 #include "brimvale/mdb/database.h"
@@ -131,14 +130,10 @@ std::unexpected<Error> tableFailure(std::string_view name, const std::string& re
   return tableFailure(name, Error{reason, kind});
 }
 
-// Where a reader stops when it cannot read the file at all.
-struct Unreadable {
-  Error reason;
-};
-
-std::expected<std::unique_ptr<AccountTable>, std::variant<Unreadable, Error>> openTable(
-    std::unique_ptr<Database> database, const std::string& databasePath, std::string_view name,
-    const MdbHost* host, int links);
+Result<std::unique_ptr<AccountTable>> openTable(std::unique_ptr<Database> database,
+                                                const std::string& databasePath,
+                                                std::string_view name, const MdbHost* host,
+                                                int links);
 
 // The back end of a linked table: the file as the link names it, or, where that cannot be
 // opened, the file of that name beside the front end.
@@ -188,24 +183,24 @@ Result<std::unique_ptr<AccountTable>> followLink(const CatalogEntry& link,
   }
   auto table = openTable(std::move(*database), opened, foreign, host, links + 1);
   if (!table) {
-    const Error& reason = std::holds_alternative<Unreadable>(table.error())
-                              ? std::get<Unreadable>(table.error()).reason
-                              : std::get<Error>(table.error());
+    const Error& reason = table.error();
     return tableFailure(
         name, Error{described + ", read from " + opened + ": " + reason.message, reason.kind});
   }
   return std::move(*table);
 }
 
-std::expected<std::unique_ptr<AccountTable>, std::variant<Unreadable, Error>> openTable(
-    std::unique_ptr<Database> database, const std::string& databasePath, std::string_view name,
-    const MdbHost* host, int links) {
+// The table `name` of `database`, following a link. A list of tables that cannot be read leaves
+// the whole file unreadable: that reason stands alone, as a file's that cannot be opened does.
+Result<std::unique_ptr<AccountTable>> openTable(std::unique_ptr<Database> database,
+                                                const std::string& databasePath,
+                                                std::string_view name, const MdbHost* host,
+                                                int links) {
   const auto found = database->findObject(name);
   if (!found) {
-    return std::unexpected(
-        Unreadable{Error{"The database is damaged: its list of tables cannot be read (" +
-                             found.error() + "). Repair it with Access's Compact and Repair.",
-                         Failure::damaged}});
+    return fail("The database is damaged: its list of tables cannot be read (" + found.error() +
+                    "). Repair it with Access's Compact and Repair.",
+                Failure::damaged);
   }
   if (!*found) {
     return tableFailure(name, "the database has no table named " + std::string(name),
@@ -246,56 +241,32 @@ std::expected<std::unique_ptr<AccountTable>, std::variant<Unreadable, Error>> op
   return std::make_unique<MdbAccountTable>(std::move(database), std::move(*table));
 }
 
-Result<std::unique_ptr<AccountTable>> openWorded(std::unique_ptr<Database> database,
-                                                 const std::string& databasePath,
-                                                 std::string_view name, const MdbHost* host,
-                                                 const UnreadableFile& unreadable) {
-  auto table = openTable(std::move(database), databasePath, name, host, 0);
-  if (table) return std::move(*table);
-  if (const auto* file = std::get_if<Unreadable>(&table.error())) {
-    return std::unexpected(unreadable(file->reason));
-  }
-  return std::unexpected(std::get<Error>(table.error()));
-}
-
-Result<std::unique_ptr<AccountTable>> openNamed(const std::string& databasePath,
-                                                std::string_view name, const MdbHost& host,
-                                                const UnreadableFile& unreadable) {
-  auto database = Database::open(databasePath, host.openFile, host.password, host.codePage);
-  if (!database) return std::unexpected(unreadable(database.error()));
-  return openWorded(std::move(*database), databasePath, name, &host, unreadable);
-}
-
 }  // namespace
 
-Error unreadableDatabaseFile(const Error& reason) {
-  return Error{"failed to open database file.\n\n" + reason.message, reason.kind};
-}
-
 Result<std::unique_ptr<AccountTable>> openMdbAccounts(const std::string& databasePath,
-                                                      const MdbHost& host,
-                                                      const UnreadableFile& unreadable) {
-  return openNamed(databasePath, "Accounts", host, unreadable);
+                                                      const MdbHost& host) {
+  return openMdbTable(databasePath, "Accounts", host);
 }
 
 Result<std::unique_ptr<AccountTable>> openMdbTable(const std::string& databasePath,
                                                    std::string_view tableName,
                                                    const MdbHost& host) {
-  return openNamed(databasePath, tableName, host, unreadableDatabaseFile);
+  auto database = Database::open(databasePath, host.openFile, host.password, host.codePage);
+  if (!database) return std::unexpected(database.error());
+  return openTable(std::move(*database), databasePath, tableName, &host, 0);
 }
 
 Result<std::unique_ptr<AccountTable>> openMdbTable(std::unique_ptr<DatabaseFile> file,
                                                    std::string_view tableName) {
   auto database = Database::open(std::move(file));
-  if (!database) return std::unexpected(unreadableDatabaseFile(database.error()));
-  return openWorded(std::move(*database), std::string(), tableName, nullptr,
-                    unreadableDatabaseFile);
+  if (!database) return std::unexpected(database.error());
+  return openTable(std::move(*database), std::string(), tableName, nullptr, 0);
 }
 
 Result<std::vector<std::string>> mdbTableNames(const std::string& databasePath,
                                                const MdbHost& host) {
   auto database = Database::open(databasePath, host.openFile, host.password, host.codePage);
-  if (!database) return std::unexpected(unreadableDatabaseFile(database.error()));
+  if (!database) return std::unexpected(database.error());
   std::vector<std::string> names;
   const auto walked = (*database)->forEachObject([&](const CatalogEntry& entry) {
     if (entry.type == object_type::table) names.push_back(entry.name);

@@ -89,7 +89,7 @@ Result<DatabaseHeader> readDatabaseHeader(DatabaseFile& file,
                                           const std::optional<std::string>& password) {
   std::array<std::uint8_t, 0x100> page{};
   if (file.size() < page.size()) return fail(std::string(notAccess), Failure::notDatabase);
-  if (auto read = file.read(0, page); !read) return fail(read.error());
+  if (auto read = file.read(0, page); !read) return fail(read.error(), Failure::fileAccess);
   if (!hasSignature(page)) return fail(std::string(notAccess), Failure::notDatabase);
 
   DatabaseHeader header;

@@ -38,18 +38,20 @@ const std::string hint =
 // database converts.
 std::string expectedError(const fs::path& database, const ProtectedDatabase& fixture,
                           const PasswordCase& c, bool hasAccounts) {
-  const std::string opening = "failed to open database file. ";
   if (fixture.password && c.given == Given::nothing) {
     const bool encrypted = database.extension() == ".accdb";
-    return prefixed(database, opening + "The database is " +
+    return prefixed(database, std::string("The database is ") +
                                   (encrypted ? "encrypted" : "protected") +
                                   " with a password; give its password to read it." + hint);
   }
-  if (fixture.password && !c.right) return prefixed(database, opening + "The password is wrong.");
+  if (fixture.password && !c.right) {
+    return prefixed(database, "The password is wrong. Upper and lower case count.");
+  }
   if (!hasAccounts) {
     return prefixed(database,
-                    "failed to open Accounts table: the database has no table named "
-                    "Accounts");
+                    "The database has no Accounts table that access2csv can read. failed to open "
+                    "Accounts table: the database has no table named Accounts Convert the "
+                    "Brimvale database that holds the accounts.");
   }
   return "";
 }

@@ -1,6 +1,6 @@
 // The Windows reader chosen by default: ADO over fake objects in front of our own reader on real
 // files. A provider that opens the file wins; our reader reads only after both providers have
-// failed; what both fail on gives openDB's message with our reader's reason.
+// failed; what both fail on gives our reader's reason and kind.
 #include <gtest/gtest.h>
 
 // All of COM and OLE Automation comes with it.
@@ -31,6 +31,11 @@ const std::string cannotCreate =
 const std::string cannotOpen =
     "failed to open database file.\n\nPlease install Microsoft Access Database "
     "Engine:\nhttps://www.microsoft.com/en-us/download/details.aspx?id=54920";
+const std::string bitness =
+    sizeof(void*) == 8 ? "This is the 64-bit access2csv; a 32-bit Access Database Engine can only "
+                         "be used by the 32-bit build."
+                       : "This is the 32-bit access2csv; a 64-bit Access Database Engine can only "
+                         "be used by the 64-bit build.";
 
 const std::string header =
     "\xEF\xBB\xBF"
@@ -58,10 +63,6 @@ class ReaderChoice : public ::testing::Test {
               ado.log.events.push_back("open file " + path);
               return win32::openDatabaseFile(path);
             },
-        .providerRegistered =
-            [this](std::string_view provider) {
-              return aceRegistered && provider == "Microsoft.ACE.OLEDB.12.0";
-            },
     };
     ConversionPlatform platform;
     platform.openAccounts = [&](const std::string& path) {
@@ -76,7 +77,6 @@ class ReaderChoice : public ::testing::Test {
   std::string output() const { return readBytes(dir.path() / "brimvale.csv"); }
 
   FakeAdo ado{{Column{named(u"Username"), {replyText(u"through ADO")}}}};
-  bool aceRegistered = false;
   ReadOptions options;
   ScratchDir dir;
   const std::filesystem::path accounts = dir.copy(dataDir / "accounts.mdb", "accounts.mdb");
@@ -226,11 +226,12 @@ TEST_F(ReaderChoice, OurReaderAloneNeverAsksADO) {
   EXPECT_EQ(ado.connection.addRefs(), 0);
 }
 
-// What our reader gives when it cannot read the file either, after both providers failed.
+// What our reader gives when it cannot read the file either, after both providers failed: its
+// own reason and kind, which the front ends word for the user.
 struct Unreadable {
   const char* name;
   std::function<std::filesystem::path(const ScratchDir&)> make;
-  bool aceRegistered;
+  Failure kind;
   std::function<std::string()> message;
 };
 
@@ -241,13 +242,13 @@ void PrintTo(const Unreadable& c, std::ostream* out) {
 class ReaderChoiceUnreadable : public ReaderChoice,
                                public ::testing::WithParamInterface<Unreadable> {};
 
-TEST_P(ReaderChoiceUnreadable, GivesOpenDBsMessageWithOurReason) {
+TEST_P(ReaderChoiceUnreadable, GivesOurReadersReasonAndKind) {
   providersFail();
-  aceRegistered = GetParam().aceRegistered;
   writeBytes(dir.path() / "brimvale.csv", "an earlier export\n");
   const auto result = convert(GetParam().make(dir), Reader::automatic);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, GetParam().message());
+  EXPECT_EQ(result.error().kind, GetParam().kind);
   EXPECT_EQ(output(), "an earlier export\n");
   EXPECT_TRUE(ado.allReleased());
 }
@@ -261,36 +262,29 @@ const std::string notAccess = "This file is not an Access database.";
 INSTANTIATE_TEST_SUITE_P(
     All, ReaderChoiceUnreadable,
     ::testing::Values(
-        // No engine of this build's bitness: which one it could use is worth saying.
-        Unreadable{
-            "NotADatabase", [](const ScratchDir& dir) { return copyOf(dir, "not_a_database.mdb"); },
-            false,
-            [] { return cannotOpen + "\n\n" + notAccess + "\n\n" + std::string(bitnessText()); }},
+        Unreadable{"NotADatabase",
+                   [](const ScratchDir& dir) { return copyOf(dir, "not_a_database.mdb"); },
+                   Failure::notDatabase, [] { return notAccess; }},
         Unreadable{"TruncatedFile",
-                   [](const ScratchDir& dir) { return copyOf(dir, "truncated.accdb"); }, false,
+                   [](const ScratchDir& dir) { return copyOf(dir, "truncated.accdb"); },
+                   Failure::damaged,
                    [] {
-                     return cannotOpen +
-                            "\n\nThe database is damaged: its list of tables cannot be read (the "
-                            "table definition on page 2 lies beyond the end of the file, which "
-                            "holds 2 pages). Repair it with Access's Compact and Repair.\n\n" +
-                            std::string(bitnessText());
+                     return std::string(
+                         "The database is damaged: its list of tables cannot be read (the table "
+                         "definition on page 2 lies beyond the end of the file, which holds 2 "
+                         "pages). Repair it with Access's Compact and Repair.");
                    }},
-        // The engine is there and failed too: its bitness is not the matter.
-        Unreadable{"NotADatabaseWithTheEngineRegistered",
-                   [](const ScratchDir& dir) { return copyOf(dir, "not_a_database.mdb"); }, true,
-                   [] { return cannotOpen + "\n\n" + notAccess; }},
-        // A file that cannot be opened at all is no engine's to read.
         Unreadable{"MissingFile", [](const ScratchDir& dir) { return dir.path() / "missing.mdb"; },
-                   false, [] { return cannotOpen + "\n\n" + fileErrorText(ERROR_FILE_NOT_FOUND); }},
+                   Failure::fileAccess, [] { return fileErrorText(ERROR_FILE_NOT_FOUND); }},
         Unreadable{"Folder",
                    [](const ScratchDir& dir) {
                      std::filesystem::create_directory(dir.path() / "folder.mdb");
                      return dir.path() / "folder.mdb";
                    },
-                   false, [] { return cannotOpen + "\n\nIt is a folder, not a file."; }},
-        // Our reader opened the file: its own texts pass as they are.
+                   Failure::fileAccess, [] { return std::string("It is a folder, not a file."); }},
         Unreadable{"NoAccountsTable",
-                   [](const ScratchDir& dir) { return copyOf(dir, "no_accounts.mdb"); }, false,
+                   [](const ScratchDir& dir) { return copyOf(dir, "no_accounts.mdb"); },
+                   Failure::noTable,
                    [] {
                      return std::string(
                          "failed to open Accounts table: the database has no table named "
@@ -299,15 +293,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BitnessText, NamesThisBuildAndTheEngineItCannotUse) {
-  if constexpr (sizeof(void*) == 8) {
-    EXPECT_EQ(bitnessText(),
-              "This is the 64-bit access2csv; a 32-bit Access Database Engine can only be used by "
-              "the 32-bit build.");
-  } else {
-    EXPECT_EQ(bitnessText(),
-              "This is the 32-bit access2csv; a 64-bit Access Database Engine can only be used by "
-              "the 64-bit build.");
-  }
+  EXPECT_EQ(bitnessText(), bitness);
+}
+
+// Where to get the engine; which bitness this build can use only where none of it is registered.
+TEST(EngineOffer, SaysWhichBitnessOnlyWhereNoProviderOfThisBuildsIsRegistered) {
+  const std::string download =
+      "Please install Microsoft Access Database Engine:\n"
+      "https://www.microsoft.com/en-us/download/details.aspx?id=54920";
+  EXPECT_EQ(engineOffer(true), download);
+  EXPECT_EQ(engineOffer(false), download + "\n\n" + bitness);
 }
 
 // The real thing under wine, whose ADO has no Access provider: our reader converts, and a file
@@ -323,14 +318,16 @@ TEST(WindowsRunWithoutAProvider, ConvertsWithOurReader) {
             readBytes(dataDir / "accounts.accdb.expected.csv"));
 }
 
-TEST(WindowsRunWithoutAProvider, AFileThatNoReaderReadsGetsTheWholeMessage) {
+// A file that no engine reads either: what is wrong and what to do, and no engine.
+TEST(WindowsRunWithoutAProvider, AFileThatNoReaderReadsSaysWhatItIs) {
   if (!runningUnderWine()) GTEST_SKIP() << "expects wine's ADO, which has no Access provider";
   ScratchDir dir;
   const auto database = dir.copy(dataDir / "not_a_database.mdb", "not_a_database.mdb");
   const auto result = BrimvaleToCSV(utf8(database));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message,
-            cannotOpen + "\n\n" + notAccess + "\n\n" + std::string(bitnessText()));
+            notAccess + "\n\nConvert the Brimvale database itself: an .mdb or .accdb file.");
+  EXPECT_EQ(result.error().kind, Failure::notDatabase);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
 }
 

@@ -117,4 +117,12 @@ start_wine() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then wineboot -i >/dev/null 2>&1; fi
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 ||
     fail "wine reg add failed"
+  # The title bar's buttons are glyphs of wine's Marlett font, which Debian's wine does not load
+  # from its own folder: without it they show as the letters 0, 1 and r.
+  fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  for marlett in /usr/share/wine/fonts/marlett.ttf /usr/lib/wine/fonts/marlett.ttf; do
+    if [ -f "$marlett" ] && [ ! -f "$fonts/marlett.ttf" ]; then
+      mkdir -p "$fonts" && cp "$marlett" "$fonts/"
+    fi
+  done
 }
