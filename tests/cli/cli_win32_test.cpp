@@ -372,7 +372,8 @@ TEST(WindowsCommandLineCutDatabase, FailsPartWayLeavingTheEarlierExportAndNothin
   EXPECT_EQ(finished.status, 1u);
   EXPECT_EQ(finished.out, "");
   EXPECT_TRUE(
-      finished.err.starts_with("access2csv-cli: accounts.mdb: failed to read Accounts "
+      finished.err.starts_with("access2csv-cli: accounts.mdb: The database is damaged. failed to "
+                               "read Accounts "
                                "table: the value of Comment in record 8 cannot be read"))
       << finished.err;
   EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);
@@ -392,14 +393,13 @@ TEST(WindowsCommandLineProtected, ConvertsWithTheRightPasswordOnly) {
     const auto expectedCsv = protectedDir / (fixture.file + ".expected.csv");
     if (!fixture.password || !std::filesystem::exists(expectedCsv)) continue;
     const bool encrypted = fixture.file.ends_with(".accdb");
-    const std::string failed =
-        "access2csv-cli: " + fixture.file + ": failed to open database file. ";
+    const std::string failed = "access2csv-cli: " + fixture.file + ": ";
     const struct {
       std::optional<std::string> password;
       std::string err;
     } cases[] = {
         {*fixture.password, ""},
-        {*fixture.password + "x", failed + "The password is wrong.\n"},
+        {*fixture.password + "x", failed + "The password is wrong. Upper and lower case count.\n"},
         {std::nullopt, failed + "The database is " + (encrypted ? "encrypted" : "protected") +
                            " with a password; give its password to read it." + hint + "\n"},
     };
