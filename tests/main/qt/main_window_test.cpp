@@ -716,10 +716,10 @@ struct FailingFile {
 class QtWindowFailure : public ::testing::TestWithParam<FailingFile> {};
 
 TEST_P(QtWindowFailure, GivesTheRunsWordsAndKeepsTheEarlierExport) {
-  const auto dir = std::filesystem::path(testing::TempDir()) / "qt_window_failure";
+  const std::string name = GetParam().name;
+  const auto dir = std::filesystem::path(testing::TempDir()) / ("qt_window_failure_" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  const std::string name = GetParam().name;
   std::filesystem::copy_file(std::filesystem::path(TEST_DATA_DIR) / name, dir / name);
   testing_support::writeBytes(dir / "brimvale.csv", "an earlier export\r\n");
   std::vector<Box> boxes;
