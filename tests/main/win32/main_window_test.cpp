@@ -596,8 +596,7 @@ TEST(Win32WindowConversion, InputGivenMeanwhileIsDroppedBeforeTheBox) {
 brimvale::Result<brimvale::Exported> shippedConversion(const std::string& path,
                                                        const std::optional<std::string>& password,
                                                        brimvale::RunControl& control) {
-  return brimvale::exportAccounts(path, brimvale::OutputTarget{}, brimvale::Reader::automatic,
-                                  brimvale::ReadOptions{.password = password}, &control);
+  return brimvale::BrimvaleToCSV(path, password, control);
 }
 
 // A window over the shipped conversion whose boxes are recorded, with `path` in its box.
