@@ -5,26 +5,33 @@
 # each, the ratios, and peak resident memory (from /usr/bin/time -v) beside that of a run on an
 # empty table. Checks every output of ours against the known size and SHA-256.
 #
-#   bench/run.sh            BENCH_DIR (default ../shared/bench), BUILD_DIR (default build), RUNS (7)
+#   bench/run.sh            BENCH_DIR (default ../shared/bench), BUILD_DIR (default build-bench), RUNS (7)
 # The input and output alone (bench/io_floor.c) are timed too: the least that any conversion
 # spends before it does anything with the bytes.
-# Needs mdbtools, mdbtools-dev and pkg-config (for the walk), and /usr/bin/time.
+# Needs mdbtools, mdbtools-dev and pkg-config (for the walk), and /usr/bin/time:
+# scripts/install-deps.sh --bench installs them. A new build directory is made without the tests
+# (as scripts/convert-sample.sh does), so nothing that only the tests use is needed; an existing
+# one, such as the native preset's build, is built as it is configured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 bench_dir=${BENCH_DIR:-$root/../shared/bench}
-build=${BUILD_DIR:-build}
+build=${BUILD_DIR:-build-bench}
 runs=${RUNS:-7}
 expected_size=55303856
 expected_sha=a53c39ed7136402e8a77b5c42703c2c86a32aec4c70b94fecc861df28d28ee70
 
+missing() { echo "bench: $1 is missing (scripts/install-deps.sh --bench installs it)" >&2; exit 1; }
 for tool in mdb-export pkg-config cc /usr/bin/time sha256sum; do
-  command -v "$tool" > /dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
+  command -v "$tool" > /dev/null || missing "$tool"
 done
-pkg-config --exists libmdb || { echo "bench: libmdb is missing (mdbtools-dev)" >&2; exit 1; }
-cmake --preset native > /dev/null
-cmake --build --preset native --target access2csv-cli -j2 > /dev/null
-cli=$root/$build/cli/access2csv-cli
+pkg-config --exists libmdb || missing "libmdb (mdbtools-dev)"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DACCESS2CSV_TESTS=OFF > /dev/null
+fi
+cmake --build "$build" --target access2csv-cli -j2 > /dev/null
+case $build in /*) ;; *) build=$root/$build ;; esac
+cli=$build/cli/access2csv-cli
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

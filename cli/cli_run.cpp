@@ -5,6 +5,7 @@
 
 #include "brimvale/core/layout_columns.h"
 #include "brimvale/host/export_accounts.h"
+#include "brimvale/host/failure_text.h"
 #include "cli/batch_report.h"
 #include "cli/command_line.h"
 #include "cli/messages.h"
@@ -53,7 +54,7 @@ Outcome convertOne(const std::string& database, const CommandLine& line, RunPass
     exported = brimvale::exportAccounts(database, line.output, line.reader, options);
   }
   if (!exported) {
-    outcome.message = oneLine(exported.error().message);
+    outcome.message = oneLine(brimvale::shownFailureText(exported.error(), line.reader));
     if (exported.error().kind == Failure::passwordNeeded && !password.known()) {
       outcome.message += passwordHint();
     }

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "brimvale/core/layout_columns.h"
 #include "main/window_texts.h"
 
 namespace access2csv {
@@ -65,6 +66,20 @@ std::string filledIn(std::string_view form,
   return text;
 }
 
+// "Exported to brimvale.csv!", and after it, as a sentence of its own, which of the layout's
+// columns the table lacked (what they would have given is empty in the file).
+std::string successMessage(const brimvale::Exported& exported) {
+  std::string text(successText);
+  if (exported.missingColumns.empty()) return text;
+  std::string warning = brimvale::missingColumnsWarning(exported.missingColumns);
+  if (warning[0] >= 'a' && warning[0] <= 'z')
+    warning[0] = static_cast<char>(warning[0] - 'a' + 'A');
+  text += "\n\n";
+  text += warning;
+  text += '.';
+  return text;
+}
+
 }  // namespace
 
 brimvale::Result<brimvale::Exported> MainView::runConversion(const ConversionWork& work,
@@ -97,7 +112,7 @@ void onConvert(MainView& view, const ControlledConversion& convert) {
     const brimvale::Result<brimvale::Exported> result =
         view.runConversion([&] { return convert(path, password, control); }, control);
     if (result) {
-      showBox(view, successTitle, successText, BoxIcon::information);
+      showBox(view, successTitle, successMessage(*result), BoxIcon::information);
       return;
     }
     const brimvale::Failure kind = result.error().kind;

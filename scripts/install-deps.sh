@@ -1,13 +1,15 @@
 #!/bin/sh
 # Installs what access2csv needs on Debian 12 (as root, or with sudo).
-#   scripts/install-deps.sh          building and converting: compiler, CMake, Qt
+#   scripts/install-deps.sh          building and converting: compiler, CMake, Qt, OpenSSL
 #   scripts/install-deps.sh --tests  all that, and whatever the tests use: GoogleTest, Xvfb and
 #                                    xdotool, mingw-w64 and wine, clang, the packaging tools
 #                                    (lintian, and the desktop's MIME tools)
-#   scripts/install-deps.sh --print [--tests]   only lists the packages and apt's options
+#   scripts/install-deps.sh --bench  building, and what bench/run.sh compares against: mdbtools
+#                                    with its library and headers, pkg-config, /usr/bin/time
+#   scripts/install-deps.sh --print [--tests] [--bench]   only lists the packages and apt's options
 set -e
 
-build_packages="cmake make g++ qt6-base-dev"
+build_packages="cmake make g++ qt6-base-dev libssl-dev"
 # mdbtools is a second opinion on every value that our reader reads, in the tests only.
 test_packages="libgtest-dev googletest nlohmann-json3-dev python3 time mdbtools
   xvfb xdotool openbox x11-utils imagemagick
@@ -16,14 +18,18 @@ test_packages="libgtest-dev googletest nlohmann-json3-dev python3 time mdbtools
   clang-16 libclang-rt-16-dev
   dpkg-dev file unzip groff-base desktop-file-utils lintian
   shared-mime-info xdg-utils libfile-mimeinfo-perl"
+# The benchmark times mdb-export and a bare row walk built on libmdb beside our own program.
+bench_packages="mdbtools mdbtools-dev pkg-config time"
 
 tests=no
+bench=no
 print=no
 for arg in "$@"; do
   case $arg in
     --tests) tests=yes ;;
+    --bench) bench=yes ;;
     --print) print=yes ;;
-    *) echo "usage: scripts/install-deps.sh [--tests] [--print]" >&2; exit 2 ;;
+    *) echo "usage: scripts/install-deps.sh [--tests] [--bench] [--print]" >&2; exit 2 ;;
   esac
 done
 
@@ -35,6 +41,9 @@ if [ "$tests" = yes ]; then
   options=--install-recommends
 else
   options=--no-install-recommends
+fi
+if [ "$bench" = yes ]; then
+  packages="$packages $bench_packages"
 fi
 if [ "$print" = yes ]; then
   echo "$options" $packages

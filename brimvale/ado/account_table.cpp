@@ -133,9 +133,10 @@ class AdoAccountTable final : public AccountTable {
 
 }  // namespace
 
-Result<std::unique_ptr<AccountTable>> openAdoAccountTable(const std::string& databasePath,
-                                                          const ObjectFactory& factory) {
-  auto connection = openDB(databasePath, factory);
+Result<std::unique_ptr<AccountTable>> openAdoAccountTable(
+    const std::string& databasePath, const ObjectFactory& factory,
+    const std::optional<std::string>& password) {
+  auto connection = openDB(databasePath, factory, password);
   if (!connection) return fail(openDBMessage(connection.error()));
   return openAdoAccountTable(std::move(*connection), factory);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "brimvale/ado/com_owners.h"
@@ -14,9 +15,11 @@ namespace brimvale {
 
 inline constexpr std::u16string_view accountsQuery = u"SELECT * FROM [Accounts]";
 
-// openDB, the recordset on Accounts and the field index, in that order.
+// openDB (with the database password, if one is given), the recordset on Accounts and the
+// field index, in that order.
 Result<std::unique_ptr<AccountTable>> openAdoAccountTable(
-    const std::string& databasePath, const ObjectFactory& factory = createComInstance);
+    const std::string& databasePath, const ObjectFactory& factory = createComInstance,
+    const std::optional<std::string>& password = std::nullopt);
 
 // The recordset on Accounts and the field index, on a connection that openDB opened; the table
 // closes and releases the connection at its teardown.

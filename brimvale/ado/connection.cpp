@@ -1,43 +1,65 @@
 #include "brimvale/ado/connection.h"
 
+#include <windows.h>
+
 #include "brimvale/core/utf16.h"
 #include "brimvale/win32/wide.h"
 
 namespace brimvale {
 namespace {
 
-// A Windows file name never holds a double quote, but a typed path can: quoted as the
-// connection-string syntax wants (the quote doubled), it still stays one value.
-bool needsQuotes(std::string_view path) {
-  return path.find_first_of(";='\"") != std::string_view::npos || path.starts_with(' ') ||
-         path.ends_with(' ');
+// A Windows file name never holds a double quote, but a typed path or a password can: quoted
+// as the connection-string syntax wants (the quote doubled), it still stays one value.
+bool needsQuotes(std::string_view value) {
+  return value.find_first_of(";='\"") != std::string_view::npos || value.starts_with(' ') ||
+         value.ends_with(' ');
+}
+
+void appendValue(std::string& text, std::string_view value) {
+  if (!needsQuotes(value)) {
+    text += value;
+    return;
+  }
+  text += '"';
+  for (const char c : value) {
+    if (c == '"') text += '"';
+    text += c;
+  }
+  text += '"';
+}
+
+// A connection string that may hold the password, zeroed before its memory goes back.
+template <typename Text>
+void wipe(Text& text) {
+  if (!text.empty()) SecureZeroMemory(text.data(), text.size() * sizeof(text[0]));
+  text.clear();
 }
 
 std::string engineMessage(std::string_view what) {
-  std::string text(what);
-  text += "\n\nPlease install Microsoft Access Database Engine:\n";
-  text += engineDownloadPage;
-  return text;
+  return std::string(what) + "\n\n" + engineDownloadText();
 }
 
 }  // namespace
 
-std::string connectionString(std::string_view provider, std::string_view databasePath) {
+std::string connectionString(std::string_view provider, std::string_view databasePath,
+                             const std::optional<std::string>& password) {
   std::string text = "Provider=";
   text += provider;
   text += ";Data Source=";
-  if (needsQuotes(databasePath)) {
-    text += '"';
-    for (const char c : databasePath) {
-      if (c == '"') text += '"';
-      text += c;
-    }
-    text += '"';
-  } else {
-    text += databasePath;
-  }
+  appendValue(text, databasePath);
   text += ';';
+  if (password) {
+    // Room for every quote doubled, so that no copy of the password is left behind by growth.
+    text.reserve(text.size() + 2 * password->size() + 32);
+    text += "Jet OLEDB:Database Password=";
+    appendValue(text, *password);
+    text += ';';
+  }
   return text;
+}
+
+std::string engineDownloadText() {
+  return "Please install Microsoft Access Database Engine:\n" + std::string(engineDownloadPage);
 }
 
 std::string openDBMessage(OpenDBFailure failure) {
@@ -51,15 +73,20 @@ std::string openDBMessage(OpenDBFailure failure) {
 }
 
 std::expected<ComRef<IDispatch>, OpenDBFailure> openDB(const std::string& databasePath,
-                                                       const ObjectFactory& factory) {
+                                                       const ObjectFactory& factory,
+                                                       const std::optional<std::string>& password) {
   auto connection = createAutomationObject(u"ADODB.Connection", factory);
   if (!connection) return std::unexpected(OpenDBFailure::connectionNotCreated);
   for (const std::string_view provider : providers) {
-    const std::u16string text = utf8ToUtf16(connectionString(provider, databasePath));
+    std::string utf8 = connectionString(provider, databasePath, password);
+    std::u16string text = utf8ToUtf16(utf8);
+    wipe(utf8);
     // A provider that fails leaves no trace; the next one gets the same connection.
-    if (automationCall(**connection, u"Open", CallKind::method, {std::u16string_view(text)})) {
-      return std::move(*connection);
-    }
+    const bool opened =
+        automationCall(**connection, u"Open", CallKind::method, {std::u16string_view(text)})
+            .has_value();
+    wipe(text);
+    if (opened) return std::move(*connection);
   }
   // Never opened, so released without Close.
   connection->reset();

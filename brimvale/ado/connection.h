@@ -2,6 +2,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,15 @@ inline constexpr std::string_view engineDownloadPage =
 inline constexpr std::string_view providers[] = {"Microsoft.ACE.OLEDB.12.0",
                                                  "Microsoft.Jet.OLEDB.4.0"};
 
-// "Provider=<provider>;Data Source=<path>;", the path in double quotes when it holds ';', '='
-// or '\'' or begins or ends with a blank, so that it can never add a property of its own.
-std::string connectionString(std::string_view provider, std::string_view databasePath);
+// "Provider=<provider>;Data Source=<path>;", then, only when a password is given, "Jet
+// OLEDB:Database Password=<password>;". Each value is in double quotes (a double quote in it
+// doubled) when it holds ';', '=', '\'' or '"' or begins or ends with a blank, so that it can
+// never add or end a property of its own.
+std::string connectionString(std::string_view provider, std::string_view databasePath,
+                             const std::optional<std::string>& password = std::nullopt);
+
+// "Please install Microsoft Access Database Engine:", a line feed and the download page.
+std::string engineDownloadText();
 
 // Why openDB gives no connection. Only the second leaves the file to another reader: ADO
 // itself works, but neither provider opens the file.
@@ -28,9 +35,12 @@ enum class OpenDBFailure { connectionNotCreated, noProviderOpened };
 // open database file.", then where to get the Access Database Engine.
 std::string openDBMessage(OpenDBFailure failure);
 
-// The open connection. A provider that fails leaves no trace but the failure's kind.
+// The open connection. A provider that fails leaves no trace but the failure's kind. The
+// password, if any, goes to the provider as the database password and is wiped from the
+// connection strings once they were passed.
 std::expected<ComRef<IDispatch>, OpenDBFailure> openDB(
-    const std::string& databasePath, const ObjectFactory& factory = createComInstance);
+    const std::string& databasePath, const ObjectFactory& factory = createComInstance,
+    const std::optional<std::string>& password = std::nullopt);
 
 // Whether a provider's ProgID is registered for programs of this build's bitness.
 bool providerRegistered(std::string_view provider);

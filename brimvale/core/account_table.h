@@ -34,6 +34,14 @@ class AccountTable {
   // the next moveNext or isEOF.
   virtual void fieldText(std::size_t position, std::string& text) = 0;
 
+  // The same text, appended to `out` rather than in place of what it held: how the conversion
+  // reads a record, all of its texts into one buffer. A reader that can write the text there
+  // itself overrides this; the default goes through fieldText.
+  virtual void appendFieldText(std::size_t position, std::string& out) {
+    fieldText(position, scratch_);
+    out += scratch_;
+  }
+
   // Whether no current record remains. A reader that cannot tell, or that finds at the end
   // that it did not deliver every record, fails instead of guessing.
   virtual Result<bool> isEOF() = 0;
@@ -44,6 +52,9 @@ class AccountTable {
   // How many records the table says it holds, for showing progress only: a stored count may be
   // stale. Nothing where the reader keeps no count.
   virtual std::optional<std::size_t> countHint() const { return std::nullopt; }
+
+ private:
+  std::string scratch_;  // appendFieldText's, reused from field to field
 };
 
 // fieldText by name: empty text for a name the table lacks.

@@ -1,19 +1,11 @@
 #include "brimvale/core/conversion.h"
 
-#include <array>
-
 #include "brimvale/core/csv_writer.h"
 #include "brimvale/core/layout_columns.h"
 #include "brimvale/core/record_cells.h"
 
 namespace brimvale {
 namespace {
-
-std::expected<void, std::string> writeCells(CsvWriter& csv, const RecordTexts& cells) {
-  std::array<std::string_view, importColumnCount> views;
-  for (std::size_t i = 0; i < cells.size(); ++i) views[i] = cells[i];
-  return csv.writeRecord(views);
-}
 
 std::unexpected<Error> cancelled() {
   return fail("the conversion was cancelled", Failure::cancelled);
@@ -69,7 +61,7 @@ Result<Exported> convertAccounts(const std::string& databasePath,
     if (*atEnd) break;
     // Output written aside is removed with the file: the earlier export stays as it was.
     if (run.cancelRequested()) return cancelled();
-    if (auto row = writeCells(csv, cells.read(**table)); !row) {
+    if (auto row = csv.writeRecord(cells.read(**table)); !row) {
       return std::unexpected(wrapError("failed to write CSV data", row.error()));
     }
     run.setRecordsWritten(++records);

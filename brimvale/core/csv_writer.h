@@ -4,8 +4,8 @@
 // of the buffer decides nothing about what a failure leaves behind.
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <expected>
 #include <memory>
@@ -21,6 +21,16 @@ namespace brimvale {
 bool fieldNeedsQuotes(std::string_view field);
 void appendField(std::string& out, std::string_view field);
 
+// A record's fields one after another in one piece of memory, as the conversion reads them:
+// field i runs from ends[i - 1] (0 for the first) to ends[i]. At least packedRecordPadding
+// readable bytes follow the last field, so that the writer looks at every field sixteen bytes
+// at a time without a check for where it ends.
+struct PackedRecord {
+  const char* bytes = nullptr;
+  std::span<const std::size_t> ends;
+};
+inline constexpr std::size_t packedRecordPadding = 16;
+
 class CsvWriter {
  public:
   static constexpr std::size_t bufferSize = 64 * 1024;
@@ -31,6 +41,8 @@ class CsvWriter {
 
   // Fails when a write of the buffer fails during it, or when an earlier one already failed.
   std::expected<void, std::string> writeRecord(std::span<const std::string_view> fields);
+  // The same for a packed record: the bytes that reach the file are the same.
+  std::expected<void, std::string> writeRecord(const PackedRecord& record);
   std::expected<void, std::string> flush();
 
  private:
@@ -51,10 +63,13 @@ class CsvWriter {
     }
   }
   void putSlow(std::string_view bytes);
+  // One field in its written form, through put: a comma before it unless it is the first.
+  void putField(std::string_view field, bool first);
   // A field copied into the buffer as it is, if it fits and needs no quotes; false leaves the
   // buffer as it was.
   bool putPlain(std::string_view field);
   void putQuoted(std::string_view field);
+  std::expected<void, std::string> result() const;
   void writeBuffer();
 
   OutputFile& file_;

@@ -3,56 +3,56 @@
 namespace brimvale {
 
 RecordCells::RecordCells(const AccountTable& table) {
+  // A field that the table lacks has an empty text: leaving it out of the plan changes no cell.
   for (std::size_t column = 0; column < importColumnCount; ++column) {
     const ImportColumn& layout = importLayout[column];
+    ColumnPlan& plan = plan_[column];
+    plan.rule = layout.rule;
     for (std::size_t i = 0; i < layout.fieldCount(); ++i) {
-      positions_[column][i] = table.fieldPosition(layout.fields[i]);
+      if (const auto position = table.fieldPosition(layout.fields[i])) {
+        plan.positions[plan.count++] = *position;
+      } else {
+        missing_.emplace_back(layout.fields[i]);
+      }
     }
   }
 }
 
 std::size_t RecordCells::columnsFound() const {
   std::size_t found = 0;
-  for (const Positions& positions : positions_) {
-    for (const auto& position : positions) found += position.has_value() ? 1 : 0;
-  }
+  for (const ColumnPlan& plan : plan_) found += plan.count;
   return found;
 }
 
 std::vector<std::string> RecordCells::missingColumns() const {
-  std::vector<std::string> missing;
-  for (std::size_t column = 0; column < importColumnCount; ++column) {
-    for (std::size_t i = 0; i < importLayout[column].fieldCount(); ++i) {
-      if (!positions_[column][i]) missing.emplace_back(importLayout[column].fields[i]);
-    }
-  }
-  return missing;
+  return missing_;
 }
 
-const RecordTexts& RecordCells::read(AccountTable& table) {
+PackedRecord RecordCells::read(AccountTable& table) {
   // Columns in order, so the fields are fetched in the layout's order; a fallback is asked only
   // when the texts before it are empty.
+  cells_.clear();
   for (std::size_t column = 0; column < importColumnCount; ++column) {
-    const ImportColumn& layout = importLayout[column];
-    const Positions& positions = positions_[column];
-    std::string& cell = cells_[column];
-    cell.clear();
-    const std::size_t fields = layout.fieldCount();
-    if (layout.rule == ImportColumn::Rule::firstNonEmpty) {
-      for (std::size_t i = 0; i < fields && cell.empty(); ++i) {
-        if (positions[i]) table.fieldText(*positions[i], cell);
+    const ColumnPlan& plan = plan_[column];
+    const std::size_t start = cells_.size();
+    if (plan.rule == ImportColumn::Rule::firstNonEmpty) {
+      for (std::size_t i = 0; i < plan.count && cells_.size() == start; ++i) {
+        table.appendFieldText(plan.positions[i], cells_);
       }
-      continue;
+    } else {
+      for (std::size_t i = 0; i < plan.count; ++i) {
+        // A comma before each text but the first; taken back when the text is empty.
+        const bool joined = cells_.size() != start;
+        if (joined) cells_ += ',';
+        const std::size_t before = cells_.size();
+        table.appendFieldText(plan.positions[i], cells_);
+        if (joined && cells_.size() == before) cells_.pop_back();
+      }
     }
-    for (std::size_t i = 0; i < fields; ++i) {
-      if (!positions[i]) continue;
-      table.fieldText(*positions[i], part_);
-      if (part_.empty()) continue;
-      if (!cell.empty()) cell += ',';
-      cell += part_;
-    }
+    ends_[column] = cells_.size();
   }
-  return cells_;
+  cells_.append(packedRecordPadding, '\0');
+  return PackedRecord{.bytes = cells_.data(), .ends = ends_};
 }
 
 }  // namespace brimvale

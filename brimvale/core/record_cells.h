@@ -4,21 +4,20 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
+#include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "brimvale/core/account_table.h"
+#include "brimvale/core/csv_writer.h"
 #include "brimvale/core/import_layout.h"
 
 namespace brimvale {
 
-using RecordTexts = std::array<std::string, importColumnCount>;
-
 class RecordCells {
  public:
-  // Resolves the layout's field names to the table's positions, once.
+  // Resolves the layout's field names to the table's positions, once: for each column, the
+  // fields that the table has, in the order they are fetched.
   explicit RecordCells(const AccountTable& table);
 
   // How many of the layout's fields the table has.
@@ -26,16 +25,21 @@ class RecordCells {
   // The layout's fields that the table lacks, in the layout's order.
   std::vector<std::string> missingColumns() const;
 
-  // The cells of the table's current record. They stay valid until the next call, which
-  // reuses their storage.
-  const RecordTexts& read(AccountTable& table);
+  // The cells of the table's current record, packed one after another. They stay valid until
+  // the next call, which reuses their storage.
+  PackedRecord read(AccountTable& table);
 
  private:
-  using Positions = std::array<std::optional<std::size_t>, ImportColumn::mostFields>;
+  struct ColumnPlan {
+    ImportColumn::Rule rule = ImportColumn::Rule::firstNonEmpty;
+    std::uint8_t count = 0;  // the fields that the table has; none: the cell stays empty
+    std::array<std::size_t, ImportColumn::mostFields> positions{};
+  };
 
-  std::array<Positions, importColumnCount> positions_;
-  RecordTexts cells_;
-  std::string part_;
+  std::array<ColumnPlan, importColumnCount> plan_;
+  std::string cells_;
+  std::array<std::size_t, importColumnCount> ends_{};
+  std::vector<std::string> missing_;  // the layout's fields that the table lacks, in order
 };
 
 }  // namespace brimvale

@@ -21,37 +21,14 @@ Result<std::unique_ptr<AccountTable>> readFile(const std::string& databasePath,
   return openMdbAccounts(databasePath, fileHost(openFile, options));
 }
 
-// Neither provider opened the file, so our reader tries. Its own failures after the open pass
-// unchanged; a failure to read the file at all keeps openDB's message in front of its reason.
-Result<std::unique_ptr<AccountTable>> readFileAfterAdo(const std::string& databasePath,
-                                                       const WindowsReaders& system,
-                                                       const ReadOptions& options) {
-  const MdbHost host = fileHost(system.openFile, options);
-  return openMdbAccounts(databasePath, host, [&](const Error& reason) {
-    std::string message = openDBMessage(OpenDBFailure::noProviderOpened);
-    message += "\n\n";
-    message += reason.message;
-    // Only an engine could read what our reader cannot, and only one of this build's
-    // bitness; a file that the system would not open is no engine's to read, nor is a
-    // password that is missing or wrong an engine's to mend.
-    const bool engineCouldRead = reason.kind != Failure::fileAccess &&
-                                 reason.kind != Failure::passwordNeeded &&
-                                 reason.kind != Failure::passwordWrong;
-    if (engineCouldRead && !system.providerRegistered(providers[0])) {
-      message += "\n\n";
-      message += bitnessText();
-    }
-    return Error{std::move(message), reason.kind};
-  });
-}
-
 Result<std::unique_ptr<AccountTable>> adoFirst(const std::string& databasePath,
                                                const WindowsReaders& system,
                                                const ReadOptions& options) {
-  auto connection = openDB(databasePath, system.createObject);
+  auto connection = openDB(databasePath, system.createObject, options.password);
   if (connection) return openAdoAccountTable(std::move(*connection), system.createObject);
+  // Neither provider opened the file: our reader tries, and its own failure tells why.
   if (connection.error() == OpenDBFailure::noProviderOpened) {
-    return readFileAfterAdo(databasePath, system, options);
+    return readFile(databasePath, system.openFile, options);
   }
   return fail(openDBMessage(connection.error()));
 }
@@ -64,13 +41,23 @@ Result<std::unique_ptr<AccountTable>> openWindowsAccounts(const std::string& dat
                                                           const ReadOptions& options) {
   switch (reader) {
     case Reader::ado:
-      return openAdoAccountTable(databasePath, system.createObject);
+      return openAdoAccountTable(databasePath, system.createObject, options.password);
     case Reader::file:
       return readFile(databasePath, system.openFile, options);
     case Reader::automatic:
       break;
   }
   return adoFirst(databasePath, system, options);
+}
+
+std::string engineOffer(bool registered) {
+  std::string text = engineDownloadText();
+  // An engine of the other bitness may be what is installed: this build cannot use it.
+  if (!registered) {
+    text += "\n\n";
+    text += bitnessText();
+  }
+  return text;
 }
 
 std::string_view bitnessText() {

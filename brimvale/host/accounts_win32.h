@@ -3,7 +3,6 @@
 // file.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,20 +21,21 @@ namespace brimvale {
 struct WindowsReaders {
   ObjectFactory createObject = createComInstance;
   DatabaseFileOpener openFile = win32::openDatabaseFile;
-  std::function<bool(std::string_view provider)> providerRegistered = brimvale::providerRegistered;
 };
 
 // openDB, opening Accounts and building the field index through `reader`. Automatic takes our
-// own reader only where openDB finds that neither provider opens the file; when our reader
-// cannot read the file at all either, the message is openDB's, a blank line and our reader's
-// reason, and, where the system did not refuse the file (the failure's kind) but the first
-// provider is not registered for this build, which bitness of Access Database Engine this
-// build can use. `options` (the password for a database that has one, the code page of an
-// Access 97 file's text) are for our own reader.
+// own reader only where openDB finds that neither provider opens the file, and then fails as
+// our reader does, with its reason and kind (shownFailureText words it for the user).
+// `options` (the password for a database that has one, the code page of an Access 97 file's
+// text) are for our own reader; the password goes to ADO's providers too.
 Result<std::unique_ptr<AccountTable>> openWindowsAccounts(const std::string& databasePath,
                                                           Reader reader,
                                                           const WindowsReaders& system = {},
                                                           const ReadOptions& options = {});
+
+// Where to get the Access Database Engine, and, unless a provider of this build's bitness is
+// `registered`, a blank line and bitnessText().
+std::string engineOffer(bool registered);
 
 // "This is the 64-bit access2csv; a 32-bit Access Database Engine can only be used by the
 // 32-bit build.", or the same for the 32-bit build.

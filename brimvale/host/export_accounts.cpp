@@ -1,6 +1,7 @@
 // The run into the target asked for, with the reader and files of the system it runs on.
 #include "brimvale/host/export_accounts.h"
 
+#include "brimvale/host/failure_text.h"
 #include "brimvale/host/host_parts.h"
 
 namespace brimvale {
@@ -28,6 +29,26 @@ Result<Exported> exportAccounts(const std::string& databasePath, const OutputTar
   }
   return convertAccounts(databasePath, platform, control,
                          ConversionRules{.requireEveryColumn = options.requireEveryColumn});
+}
+
+namespace {
+
+Result<Exported> inTheWindowsWords(Result<Exported> exported) {
+  if (exported) return exported;
+  return fail(shownFailureText(exported.error(), Reader::automatic), exported.error().kind);
+}
+
+}  // namespace
+
+Result<Exported> WindowConversion::operator()(const std::string& databasePath) const {
+  return inTheWindowsWords(exportAccounts(databasePath, OutputTarget{}));
+}
+
+Result<Exported> WindowConversion::operator()(const std::string& databasePath,
+                                              const std::optional<std::string>& password,
+                                              RunControl& control) const {
+  return inTheWindowsWords(exportAccounts(databasePath, OutputTarget{}, Reader::automatic,
+                                          ReadOptions{.password = password}, &control));
 }
 
 }  // namespace brimvale

@@ -46,26 +46,24 @@ constexpr bool readerAvailable(Reader reader) {
 #endif
 }
 
-// The conversion into `target`, on the calling thread. On Windows it initialises COM on that
-// thread for as long as it runs (unless the reader is file alone, which needs none). A window
-// that runs it on a thread of its own watches and stops it through `control` (run_control.h).
+// The conversion into `target`, on the calling thread. A failure carries the reason as the
+// reader or the files give it, and its kind; shownFailureText (failure_text.h) words it for the
+// user. On Windows it initialises COM on that thread for as long as it runs (unless the reader
+// is file alone, which needs none). A window that runs it on a thread of its own watches and
+// stops it through `control` (run_control.h).
 Result<Exported> exportAccounts(const std::string& databasePath, const OutputTarget& target,
                                 Reader reader = Reader::automatic, const ReadOptions& options = {},
                                 RunControl* control = nullptr);
 
 // The conversion into brimvale.csv beside the database, as the windows run it: by its path
 // alone, or with the password that the user gave (if any) and the control through which the
-// window watches the run and stops it.
+// window watches the run and stops it. A failure's message is the one the user reads
+// (shownFailureText), of the failure's kind.
 struct WindowConversion {
-  Result<Exported> operator()(const std::string& databasePath) const {
-    return exportAccounts(databasePath, OutputTarget{});
-  }
+  Result<Exported> operator()(const std::string& databasePath) const;
   Result<Exported> operator()(const std::string& databasePath,
                               const std::optional<std::string>& password,
-                              RunControl& control) const {
-    return exportAccounts(databasePath, OutputTarget{}, Reader::automatic,
-                          ReadOptions{.password = password, .codePage = std::nullopt}, &control);
-  }
+                              RunControl& control) const;
 };
 inline constexpr WindowConversion BrimvaleToCSV{};
 

@@ -19,6 +19,11 @@ ConversionPlatform hostPlatform(Reader reader, const ReadOptions& options);
 // (on Windows, COM for ADO; nothing elsewhere), held by the pointer; or why it cannot have it.
 std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader reader);
 
+// What the user is told where an Access Database Engine could read what our reader cannot: on
+// Windows where to get one (and which bitness this build can use, when none of its bitness is
+// registered); elsewhere that access2csv on Windows reads it through one.
+std::string hostEngineOffer();
+
 // The file that the user named as the output (-o FILE): as the run's own output file, but a named
 // pipe or a device there is written to as it is.
 std::expected<std::unique_ptr<OutputFile>, std::string> hostNamedOutputFile(

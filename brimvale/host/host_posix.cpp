@@ -23,6 +23,10 @@ std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader) {
   return nullptr;
 }
 
+std::string hostEngineOffer() {
+  return "access2csv on Windows can read it through the Microsoft Access Database Engine.";
+}
+
 std::expected<std::unique_ptr<OutputFile>, std::string> hostNamedOutputFile(
     const std::string& path) {
   return posix::createNamedOutputFile(path);

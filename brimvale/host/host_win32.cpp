@@ -25,6 +25,10 @@ std::expected<std::shared_ptr<void>, std::string> hostThreadSetUp(Reader reader)
   return com;
 }
 
+std::string hostEngineOffer() {
+  return engineOffer(providerRegistered(providers[0]));
+}
+
 std::expected<std::unique_ptr<OutputFile>, std::string> hostNamedOutputFile(
     const std::string& path) {
   return win32::createNamedOutputFile(path);

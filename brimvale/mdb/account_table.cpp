@@ -2,7 +2,6 @@
 // catalog (following a link to another Access file), and the table behind the conversion's
 // interface.
 #include <optional>
-#include <variant>
 
 #include "brimvale/core/field_index.h"
 #include "brimvale/mdb/database.h"
@@ -53,27 +52,20 @@ class MdbAccountTable final : public AccountTable {
   }
 
   void fieldText(std::size_t position, std::string& text) override {
-    if (!onRecord_) {
-      text.clear();
-      return;
-    }
+    text.clear();
+    appendFieldText(position, text);
+  }
+
+  void appendFieldText(std::size_t position, std::string& out) override {
+    if (!onRecord_) return;
     const Column& column = table_.columns[position];
     // Text, the most common kind of field, the short way.
     if (column.type == column_type::text && !column.calculated) {
       const FieldBytes field = cursor_.row().field(column);
-      if (field.state == FieldBytes::State::value) return texts_.storedText(field.bytes, text);
-      if (field.state == FieldBytes::State::null) return text.clear();
+      if (field.state == FieldBytes::State::value) return texts_.appendStoredText(field.bytes, out);
+      if (field.state == FieldBytes::State::null) return;
     }
-    if (auto read = texts_.text(column, cursor_.row(), text); !read && !failure_) {
-      // The record goes out without this value; the next step reports it, so the run fails.
-      if (read.error().kind == Failure::unsupported) {
-        failure_ = Error{"the column " + read.error().message, Failure::unsupported};
-      } else {
-        failure_ = damaged("the value of " + column.name + " in record " +
-                           std::to_string(cursor_.delivered()) + " cannot be read (" +
-                           read.error().message + ")");
-      }
-    }
+    appendOtherText(column, out);
   }
 
   Result<bool> isEOF() override {
@@ -93,6 +85,25 @@ class MdbAccountTable final : public AccountTable {
   std::optional<std::size_t> countHint() const override { return table_.rowCount; }
 
  private:
+  // Every field but a text's value, on a way of its own, so that the text's short way keeps
+  // the little that it needs.
+  [[gnu::noinline]] void appendOtherText(const Column& column, std::string& out) {
+    if (auto read = texts_.appendText(column, cursor_.row(), out); !read && !failure_) {
+      noteFailure(column, read.error());
+    }
+  }
+
+  // The record goes out without the value; the next step reports it, so the run fails.
+  [[gnu::cold]] void noteFailure(const Column& column, const Error& reason) {
+    if (reason.kind == Failure::unsupported) {
+      failure_ = Error{"the column " + reason.message, Failure::unsupported};
+    } else {
+      failure_ =
+          damaged("the value of " + column.name + " in record " +
+                  std::to_string(cursor_.delivered()) + " cannot be read (" + reason.message + ")");
+    }
+  }
+
   Result<void> advance() {
     const auto more = cursor_.next();
     if (!more) return std::unexpected(damaged(more.error()));
@@ -119,14 +130,10 @@ std::unexpected<Error> tableFailure(std::string_view name, const std::string& re
   return tableFailure(name, Error{reason, kind});
 }
 
-// Where a reader stops when it cannot read the file at all.
-struct Unreadable {
-  Error reason;
-};
-
-std::expected<std::unique_ptr<AccountTable>, std::variant<Unreadable, Error>> openTable(
-    std::unique_ptr<Database> database, const std::string& databasePath, std::string_view name,
-    const MdbHost* host, int links);
+Result<std::unique_ptr<AccountTable>> openTable(std::unique_ptr<Database> database,
+                                                const std::string& databasePath,
+                                                std::string_view name, const MdbHost* host,
+                                                int links);
 
 // The back end of a linked table: the file as the link names it, or, where that cannot be
 // opened, the file of that name beside the front end.
@@ -135,10 +142,10 @@ Result<std::unique_ptr<AccountTable>> followLink(const CatalogEntry& link,
                                                  std::string_view name, const MdbHost* host,
                                                  int links) {
   std::string stored = link.database;
-  if (stored.empty()) {
-    const std::size_t at = link.connect.find("DATABASE=");
-    if (at != std::string::npos) stored = link.connect.substr(at + 9);
-  }
+  if (stored.empty()) stored = connectionValue(link.connect, "DATABASE").value_or("");
+  // The back end's password as the link keeps it, or else the one the user gave.
+  std::optional<std::string> password = connectionValue(link.connect, "PWD");
+  if (!password && host != nullptr) password = host->password;
   const std::string foreign = link.foreignName.empty() ? link.name : link.foreignName;
   // A zero character would end the message where it is shown: U+FFFD stands for it.
   std::string shown;
@@ -157,10 +164,10 @@ Result<std::unique_ptr<AccountTable>> followLink(const CatalogEntry& link,
                         Failure::fileAccess);
   }
 
-  auto database = Database::open(target->named, host->openFile, host->password, host->codePage);
+  auto database = Database::open(target->named, host->openFile, password, host->codePage);
   std::string opened = target->named;
   if (!database) {
-    auto beside = Database::open(target->beside, host->openFile, host->password, host->codePage);
+    auto beside = Database::open(target->beside, host->openFile, password, host->codePage);
     if (!beside) {
       // The more telling kind: a file that is there but cannot be read says more than one that
       // is not there.
@@ -176,24 +183,24 @@ Result<std::unique_ptr<AccountTable>> followLink(const CatalogEntry& link,
   }
   auto table = openTable(std::move(*database), opened, foreign, host, links + 1);
   if (!table) {
-    const Error& reason = std::holds_alternative<Unreadable>(table.error())
-                              ? std::get<Unreadable>(table.error()).reason
-                              : std::get<Error>(table.error());
+    const Error& reason = table.error();
     return tableFailure(
         name, Error{described + ", read from " + opened + ": " + reason.message, reason.kind});
   }
   return std::move(*table);
 }
 
-std::expected<std::unique_ptr<AccountTable>, std::variant<Unreadable, Error>> openTable(
-    std::unique_ptr<Database> database, const std::string& databasePath, std::string_view name,
-    const MdbHost* host, int links) {
+// The table `name` of `database`, following a link. A list of tables that cannot be read leaves
+// the whole file unreadable: that reason stands alone, as a file's that cannot be opened does.
+Result<std::unique_ptr<AccountTable>> openTable(std::unique_ptr<Database> database,
+                                                const std::string& databasePath,
+                                                std::string_view name, const MdbHost* host,
+                                                int links) {
   const auto found = database->findObject(name);
   if (!found) {
-    return std::unexpected(
-        Unreadable{Error{"The database is damaged: its list of tables cannot be read (" +
-                             found.error() + "). Repair it with Access's Compact and Repair.",
-                         Failure::damaged}});
+    return fail("The database is damaged: its list of tables cannot be read (" + found.error() +
+                    "). Repair it with Access's Compact and Repair.",
+                Failure::damaged);
   }
   if (!*found) {
     return tableFailure(name, "the database has no table named " + std::string(name),
@@ -204,11 +211,12 @@ std::expected<std::unique_ptr<AccountTable>, std::variant<Unreadable, Error>> op
     case object_type::query:
       return tableFailure(name, entry.name + " is a saved query, not a table", Failure::noTable);
     case object_type::odbcLink:
-      return tableFailure(name,
-                          entry.name + " is a link to an ODBC data source" +
-                              (entry.connect.empty() ? "" : " (" + entry.connect + ")") +
-                              ", not a table of an Access file",
-                          Failure::noTable);
+      return tableFailure(
+          name,
+          entry.name + " is a link to an ODBC data source" +
+              (entry.connect.empty() ? "" : " (" + shownConnection(entry.connect) + ")") +
+              ", not a table of an Access file",
+          Failure::noTable);
     case object_type::link:
       if (const std::string_view kind = linkedSourceKind(entry.connect); !kind.empty()) {
         return tableFailure(name,
@@ -233,56 +241,32 @@ std::expected<std::unique_ptr<AccountTable>, std::variant<Unreadable, Error>> op
   return std::make_unique<MdbAccountTable>(std::move(database), std::move(*table));
 }
 
-Result<std::unique_ptr<AccountTable>> openWorded(std::unique_ptr<Database> database,
-                                                 const std::string& databasePath,
-                                                 std::string_view name, const MdbHost* host,
-                                                 const UnreadableFile& unreadable) {
-  auto table = openTable(std::move(database), databasePath, name, host, 0);
-  if (table) return std::move(*table);
-  if (const auto* file = std::get_if<Unreadable>(&table.error())) {
-    return std::unexpected(unreadable(file->reason));
-  }
-  return std::unexpected(std::get<Error>(table.error()));
-}
-
-Result<std::unique_ptr<AccountTable>> openNamed(const std::string& databasePath,
-                                                std::string_view name, const MdbHost& host,
-                                                const UnreadableFile& unreadable) {
-  auto database = Database::open(databasePath, host.openFile, host.password, host.codePage);
-  if (!database) return std::unexpected(unreadable(database.error()));
-  return openWorded(std::move(*database), databasePath, name, &host, unreadable);
-}
-
 }  // namespace
 
-Error unreadableDatabaseFile(const Error& reason) {
-  return Error{"failed to open database file.\n\n" + reason.message, reason.kind};
-}
-
 Result<std::unique_ptr<AccountTable>> openMdbAccounts(const std::string& databasePath,
-                                                      const MdbHost& host,
-                                                      const UnreadableFile& unreadable) {
-  return openNamed(databasePath, "Accounts", host, unreadable);
+                                                      const MdbHost& host) {
+  return openMdbTable(databasePath, "Accounts", host);
 }
 
 Result<std::unique_ptr<AccountTable>> openMdbTable(const std::string& databasePath,
                                                    std::string_view tableName,
                                                    const MdbHost& host) {
-  return openNamed(databasePath, tableName, host, unreadableDatabaseFile);
+  auto database = Database::open(databasePath, host.openFile, host.password, host.codePage);
+  if (!database) return std::unexpected(database.error());
+  return openTable(std::move(*database), databasePath, tableName, &host, 0);
 }
 
 Result<std::unique_ptr<AccountTable>> openMdbTable(std::unique_ptr<DatabaseFile> file,
                                                    std::string_view tableName) {
   auto database = Database::open(std::move(file));
-  if (!database) return std::unexpected(unreadableDatabaseFile(database.error()));
-  return openWorded(std::move(*database), std::string(), tableName, nullptr,
-                    unreadableDatabaseFile);
+  if (!database) return std::unexpected(database.error());
+  return openTable(std::move(*database), std::string(), tableName, nullptr, 0);
 }
 
 Result<std::vector<std::string>> mdbTableNames(const std::string& databasePath,
                                                const MdbHost& host) {
   auto database = Database::open(databasePath, host.openFile, host.password, host.codePage);
-  if (!database) return std::unexpected(unreadableDatabaseFile(database.error()));
+  if (!database) return std::unexpected(database.error());
   std::vector<std::string> names;
   const auto walked = (*database)->forEachObject([&](const CatalogEntry& entry) {
     if (entry.type == object_type::table) names.push_back(entry.name);

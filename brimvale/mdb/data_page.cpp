@@ -70,15 +70,16 @@ std::expected<PointedRow, std::string> rowAt(PageStream& pages, RowPointer where
   const auto bytes = pages.page(where.page);
   if (!bytes) return std::unexpected(bytes.error());
   const DataPage page(*bytes, pages.pages().format());
-  const std::string which = "page " + std::to_string(where.page);
-  if (!page.isDataPage()) return std::unexpected(which + " is no data page");
+  // Named only on the way to a failure: every long value and moved record comes here.
+  const auto which = [&] { return "page " + std::to_string(where.page); };
+  if (!page.isDataPage()) return std::unexpected(which() + " is no data page");
   const auto rows = page.rowCount();
   if (!rows || where.row >= *rows) {
-    return std::unexpected("there is no row " + std::to_string(where.row) + " of " + which);
+    return std::unexpected("there is no row " + std::to_string(where.row) + " of " + which());
   }
   auto slot = page.row(where.row);
   if (!slot) {
-    return std::unexpected("row " + std::to_string(where.row) + " of " + which +
+    return std::unexpected("row " + std::to_string(where.row) + " of " + which() +
                            " lies outside the page");
   }
   return PointedRow{.page = page, .slot = *slot};

@@ -104,10 +104,65 @@ char32_t decodeOne(std::string_view text, std::size_t& at) {
 
 }  // namespace
 
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool sameAscii(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+// Calls visit(key, value) for each "KEY=value" part after the first (the kind).
+template <typename Visit>
+void forEachConnectionPart(std::string_view connect, Visit visit) {
+  std::size_t at = connect.find(';');
+  while (at != std::string_view::npos) {
+    const std::size_t end = connect.find(';', at + 1);
+    const std::string_view part = connect.substr(
+        at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1);
+    const std::size_t equals = part.find('=');
+    if (equals != std::string_view::npos)
+      visit(trimmed(part.substr(0, equals)), part.substr(equals + 1));
+    at = end;
+  }
+}
+
+bool isPasswordKey(std::string_view key) {
+  return sameAscii(key, "PWD") || sameAscii(key, "PASSWORD");
+}
+
+}  // namespace
+
 std::string_view linkedSourceKind(std::string_view connect) {
-  const std::string_view kind = connect.substr(0, connect.find(';'));
-  const std::size_t first = kind.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string_view() : kind.substr(first);
+  const std::string_view kind = trimmed(connect.substr(0, connect.find(';')));
+  // Access writes "MS Access" before the password of a back end that has one.
+  return sameAscii(kind, "MS Access") ? std::string_view() : kind;
+}
+
+std::optional<std::string> connectionValue(std::string_view connect, std::string_view key) {
+  std::optional<std::string> found;
+  forEachConnectionPart(connect, [&](std::string_view k, std::string_view value) {
+    if (!found && sameAscii(k, key)) found = std::string(value);
+  });
+  return found;
+}
+
+std::string shownConnection(std::string_view connect) {
+  std::string shown(connect.substr(0, connect.find(';')));
+  forEachConnectionPart(connect, [&](std::string_view key, std::string_view value) {
+    shown += ';';
+    shown += key;
+    shown += '=';
+    if (!isPasswordKey(key)) shown += value;
+  });
+  return shown;
 }
 
 bool sameObjectName(std::string_view a, std::string_view b) {

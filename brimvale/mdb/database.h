@@ -93,8 +93,17 @@ class Database {
 };
 
 // The kind of source a link's connection text names, the text before its first semicolon
-// ("Excel 12.0 Xml", "Text", "ODBC"); empty for a link to a table of another Access file.
+// ("Excel 12.0 Xml", "Text", "ODBC"); empty for a link to a table of another Access file
+// (nothing there, or "MS Access").
 std::string_view linkedSourceKind(std::string_view connect);
+
+// The value of `key` in a link's connection text ("MS Access;PWD=x;DATABASE=C:\b.mdb"): the
+// parts between semicolons, keys compared without regard to case; nullopt when it has none.
+std::optional<std::string> connectionValue(std::string_view connect, std::string_view key);
+
+// The connection text as a message may show it: every part as stored except the value of a
+// password (PWD=, PASSWORD=), which is left out.
+std::string shownConnection(std::string_view connect);
 
 // Whether two object names are the same name to Access, which compares them without regard
 // to case.

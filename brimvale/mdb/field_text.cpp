@@ -8,19 +8,26 @@
 namespace brimvale::mdb {
 namespace {
 
-// Signed value of a little-endian integer of the span's width, as a 64-bit word.
+// A little-endian integer of the span's width (1, 2, 4 or 8 bytes), as a 64-bit word.
+std::uint64_t unsignedValue(Bytes bytes) {
+  switch (bytes.size()) {
+    case 1:
+      return bytes[0];
+    case 2:
+      return le16(bytes, 0);
+    case 4:
+      return le32(bytes, 0);
+    default:
+      return le64(bytes, 0);
+  }
+}
+
+// The same, signed, sign-extended to 64 bits.
 std::uint64_t signExtended(Bytes bytes) {
-  std::uint64_t value = 0;
-  for (std::size_t i = bytes.size(); i-- > 0;) value = (value << 8) | bytes[i];
+  const std::uint64_t value = unsignedValue(bytes);
   const unsigned bits = 8 * static_cast<unsigned>(bytes.size());
   if (bits >= 64 || (value >> (bits - 1)) == 0) return value;
   return value | (~std::uint64_t{0} << bits);
-}
-
-std::uint64_t unsignedValue(Bytes bytes) {
-  std::uint64_t value = 0;
-  for (std::size_t i = bytes.size(); i-- > 0;) value = (value << 8) | bytes[i];
-  return value;
 }
 
 constexpr Variant binaryVariant{.vt = vt::array | vt::ui1};
@@ -200,7 +207,6 @@ void guidText(Bytes stored, std::string& out) {
   // Byte order of the text: the first three groups are little-endian numbers.
   constexpr std::array<int, 16> order = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
   constexpr std::string_view hex = "0123456789ABCDEF";
-  out.clear();
   out += '{';
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
@@ -214,20 +220,31 @@ void guidText(Bytes stored, std::string& out) {
 FieldText::FieldText(Pages& pages, const CodePageText& codePage)
     : jet3_(pages.format().jet3), codePage_(codePage), longValues_(pages) {}
 
-void FieldText::storedText(Bytes stored, std::string& out) const {
+void FieldText::appendStoredText(Bytes stored, std::string& out) const {
   if (jet3_) {
-    codePage_.toUtf8(stored, out);
+    codePage_.appendUtf8(stored, out);
   } else {
-    unicodeTextToUtf8(stored, out);
+    appendUnicodeText(stored, out);
   }
 }
 
 Result<void> FieldText::text(const Column& column, const Row& row, std::string& out) {
   out.clear();
+  return appendText(column, row, out);
+}
+
+Result<void> FieldText::appendText(const Column& column, const Row& row, std::string& out) {
+  const std::size_t at = out.size();
+  auto appended = valueText(column, row, out);
+  if (!appended) out.resize(at);
+  return appended;
+}
+
+Result<void> FieldText::valueText(const Column& column, const Row& row, std::string& out) {
   if (!column.calculated && !column_type::known(column.type)) return unreadableType(column);
   // A Yes/No value has no bytes: its bit in the null mask is the value, never NULL.
   if (column.type == column_type::boolean && !column.calculated) {
-    out = row.present(column) ? "true" : "false";
+    out += row.present(column) ? "true" : "false";
     return {};
   }
   const FieldBytes stored = row.field(column);
@@ -241,12 +258,12 @@ Result<void> FieldText::typedText(std::uint8_t type, std::uint8_t scale, Bytes s
                                   std::string& out) {
   switch (type) {
     case column_type::text:
-      storedText(stored, out);
+      appendStoredText(stored, out);
       return {};
     case column_type::memo: {
       const auto value = longValues_.read(stored);
       if (!value) return damaged(value.error());
-      storedText(*value, out);
+      appendStoredText(*value, out);
       return {};
     }
     case column_type::guid:
@@ -288,11 +305,11 @@ Result<void> FieldText::calculatedText(const Column& column, Bytes stored, std::
   if (value->empty()) return {};  // no value computed: NULL
   switch (type) {
     case column_type::boolean:
-      out = (*value)[0] != 0 ? "true" : "false";
+      out += (*value)[0] != 0 ? "true" : "false";
       return {};
     case column_type::text:
     case column_type::memo:
-      storedText(*value, out);
+      appendStoredText(*value, out);
       return {};
     case column_type::numeric: {
       const auto decimal = calculatedDecimal(*value);

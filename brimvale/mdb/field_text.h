@@ -29,7 +29,8 @@ inline std::expected<std::optional<Variant>, std::string> fixedVariant(const Col
 
 inline constexpr std::string_view outsideRow = "a value lies outside its row";
 
-// "{6B29FC40-CA47-1067-B31D-00DD010662DA}": three little-endian groups, then eight bytes.
+// "{6B29FC40-CA47-1067-B31D-00DD010662DA}", appended to `out`: three little-endian groups, then
+// eight bytes.
 void guidText(Bytes stored, std::string& out);
 
 class FieldText {
@@ -41,11 +42,15 @@ class FieldText {
   // or where the column's type is none that this reader reads (kind unsupported, naming the
   // column and the type); `out` is empty then.
   Result<void> text(const Column& column, const Row& row, std::string& out);
+  // The same, appended to `out`; on a failure `out` is as it was.
+  Result<void> appendText(const Column& column, const Row& row, std::string& out);
 
-  // Stored text (a Text value, or a Long Text one once read) as UTF-8, in place of `out`.
-  void storedText(Bytes stored, std::string& out) const;
+  // Stored text (a Text value, or a Long Text one once read) as UTF-8, appended to `out`.
+  void appendStoredText(Bytes stored, std::string& out) const;
 
  private:
+  // appendText, which may leave part of a text behind when it fails.
+  Result<void> valueText(const Column& column, const Row& row, std::string& out);
   // A value of `type` from its stored bytes (a long value's header for Long Text).
   Result<void> typedText(std::uint8_t type, std::uint8_t scale, Bytes stored, std::string& out);
   Result<void> calculatedText(const Column& column, Bytes stored, std::string& out);

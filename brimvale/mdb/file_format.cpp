@@ -7,6 +7,7 @@
 
 #include "brimvale/mdb/bytes.h"
 #include "brimvale/mdb/jet_password.h"
+#include "brimvale/mdb/office_encryption.h"
 #include "brimvale/mdb/rc4.h"
 #include "brimvale/mdb/secret.h"
 
@@ -88,7 +89,7 @@ Result<DatabaseHeader> readDatabaseHeader(DatabaseFile& file,
                                           const std::optional<std::string>& password) {
   std::array<std::uint8_t, 0x100> page{};
   if (file.size() < page.size()) return fail(std::string(notAccess), Failure::notDatabase);
-  if (auto read = file.read(0, page); !read) return fail(read.error());
+  if (auto read = file.read(0, page); !read) return fail(read.error(), Failure::fileAccess);
   if (!hasSignature(page)) return fail(std::string(notAccess), Failure::notDatabase);
 
   DatabaseHeader header;
@@ -110,12 +111,16 @@ Result<DatabaseHeader> readDatabaseHeader(DatabaseFile& file,
   wipe(std::span(page));
 
   if (file.size() < format.pageSize) return fail(std::string(notAccess), Failure::notDatabase);
-  // From Access 2007 on, a key means the whole file is encrypted with the password.
+  // From Access 2007 on, a key means the whole file is encrypted with the password, as the
+  // encryption header in the rest of the first page says.
   if (format.code >= 2 && header.pageKey != 0) {
-    return fail(
-        "The database is encrypted with a password. Open it in Access, remove the password "
-        "(File, Info, Decrypt Database) and convert it again.",
-        Failure::unsupported);
+    std::vector<std::uint8_t> first(format.pageSize);
+    if (auto read = file.read(0, first); !read) return fail(read.error());
+    const auto encryption = readOfficeEncryption(first);
+    if (!encryption) return std::unexpected(encryption.error());
+    auto cipher = unlockPages(*encryption, header.pageKey, password);
+    if (!cipher) return std::unexpected(cipher.error());
+    header.cipher = std::move(*cipher);
   }
   if (jetPassword == JetPassword::needed) {
     return fail("The database is protected with a password; give its password to read it.",

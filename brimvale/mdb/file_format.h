@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "brimvale/core/database_file.h"
 #include "brimvale/core/error.h"
+#include "brimvale/mdb/page_cipher.h"
 
 namespace brimvale::mdb {
 
@@ -53,12 +55,16 @@ struct DatabaseHeader {
   Format format;
   std::uint16_t codePage = 0;  // of Jet 3 text
   std::uint32_t pageKey = 0;   // not zero: every page but the first is RC4-encoded with it
+  // Access 2007 and later, encrypted with a password: every page but the first is encrypted,
+  // and this decrypts it (the page key above is only combined with each page's number then).
+  std::shared_ptr<const PageCipher> cipher;
 };
 
 // Fails with a reason for the user, of its kind: not an Access database (notDatabase), a format
-// this reader does not know or an encrypted one (unsupported), a password needed and not given
-// (passwordNeeded) or not the database's (passwordWrong), or the system's text. `password`
-// (UTF-8) is compared with a Jet database's own; a database without one takes any.
+// or an encryption this reader does not know (unsupported), a damaged encryption header
+// (damaged), a password needed and not given (passwordNeeded) or not the database's
+// (passwordWrong), or the system's text. `password` (UTF-8) is compared with a Jet database's
+// own, or unlocks an encrypted one; a database without a password takes any.
 Result<DatabaseHeader> readDatabaseHeader(DatabaseFile& file,
                                           const std::optional<std::string>& password = {});
 

@@ -2,7 +2,6 @@
 // in-process and in portable C++: the Accounts table behind the conversion's table interface.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,20 +28,12 @@ struct MdbHost {
   std::optional<unsigned> codePage;
 };
 
-// What a failure to read the database file at all becomes, made from our reader's reason (the
-// system's text for a file it cannot open, "This file is not an Access database.", a password
-// needed or wrong, a damaged list of tables) and its kind.
-using UnreadableFile = std::function<Error(const Error& reason)>;
-
-// openDB's words for it: "failed to open database file.", a blank line and the reason, of the
-// reason's kind.
-Error unreadableDatabaseFile(const Error& reason);
-
-// openDB, opening Accounts and building the field index. Fails with what `unreadable` makes of
-// a file that cannot be read at all, or with "failed to open Accounts table: " and why.
-Result<std::unique_ptr<AccountTable>> openMdbAccounts(
-    const std::string& databasePath, const MdbHost& host,
-    const UnreadableFile& unreadable = unreadableDatabaseFile);
+// openDB, opening Accounts and building the field index. Fails with why the file cannot be read
+// at all (the system's text for a file it cannot open, "This file is not an Access database.",
+// a password, a damaged list of tables), or with "failed to open Accounts table: " and why;
+// either of its kind, which the front ends' words for it go by.
+Result<std::unique_ptr<AccountTable>> openMdbAccounts(const std::string& databasePath,
+                                                      const MdbHost& host);
 
 // The same over any table of the database, by name (a name is found without regard to case).
 Result<std::unique_ptr<AccountTable>> openMdbTable(const std::string& databasePath,

@@ -21,6 +21,18 @@ std::expected<void, std::string> Pages::readRun(std::uint32_t first, std::uint32
   if (auto read = file_.read(std::uint64_t{first} * size, to); !read) {
     return std::unexpected(read.error());
   }
+  // An encrypted database (Access 2007 and later): each page but the first, in memory only.
+  if (header_.cipher) {
+    for (std::uint32_t i = 0; i < run; ++i) {
+      const std::uint32_t number = first + i;
+      if (number == 0) continue;
+      if (auto decrypted = header_.cipher->decrypt(number, std::span(to).subspan(i * size, size));
+          !decrypted) {
+        return std::unexpected(decrypted.error());
+      }
+    }
+    return {};
+  }
   // An encoded database: each page but the first with the key XOR its own number.
   if (header_.pageKey != 0) {
     for (std::uint32_t i = 0; i < run; ++i) {

@@ -1,8 +1,8 @@
 #include "brimvale/mdb/table_cursor.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "brimvale/core/word_loads.h"
 #include "brimvale/mdb/data_page.h"
 
 namespace brimvale::mdb {
@@ -19,16 +19,32 @@ std::string rowOf(RowPointer where) {
   return "row " + std::to_string(where.row) + " of page " + std::to_string(where.page);
 }
 
-// A 64-bit fingerprint of a page's bytes, eight at a time (pages are a multiple of eight).
+// A 64-bit fingerprint of a page's bytes, eight at a time in four lanes whose multiplications
+// overlap (pages are a multiple of 32 bytes; a rest of eight-byte words goes to the first
+// lane). Each lane folds its own shift back in, which also keeps the compiler from packing
+// the lanes into vector registers, where a 64-bit multiplication takes several steps. Two
+// pages with the same fingerprint are compared byte for byte, so it only needs to tell most
+// pages apart.
 std::uint64_t fingerprint(Bytes page) {
-  std::uint64_t h = 0x9E3779B97F4A7C15u;
-  for (std::size_t at = 0; at + 8 <= page.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, page.data() + at, 8);
-    h = (h ^ word) * 0xFF51AFD7ED558CCDu;
-    h ^= h >> 32;
+  constexpr std::uint64_t multiplier = 0xFF51AFD7ED558CCDu;
+  const auto mix = [](std::uint64_t h, std::uint64_t word, unsigned shift) {
+    h = (h ^ word) * multiplier;
+    return h ^ (h >> shift);
+  };
+  std::uint64_t a = 0x9E3779B97F4A7C15u;
+  std::uint64_t b = 0xC2B2AE3D27D4EB4Fu;
+  std::uint64_t c = 0x165667B19E3779F9u;
+  std::uint64_t d = 0x27D4EB2F165667C5u;
+  const std::uint8_t* const bytes = page.data();
+  std::size_t at = 0;
+  for (; at + 32 <= page.size(); at += 32) {
+    a = mix(a, load64(bytes + at), 32);
+    b = mix(b, load64(bytes + at + 8), 31);
+    c = mix(c, load64(bytes + at + 16), 30);
+    d = mix(d, load64(bytes + at + 24), 29);
   }
-  return h;
+  for (; at + 8 <= page.size(); at += 8) a = mix(a, load64(bytes + at), 32);
+  return mix(mix(mix(a, b, 32), c, 32), d, 32);
 }
 
 }  // namespace

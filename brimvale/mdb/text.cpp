@@ -1,6 +1,7 @@
 #include "brimvale/mdb/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -82,45 +83,56 @@ bool hasZeroByte(std::uint64_t word) {
   return ((word - lowBits) & ~word & highBits) != 0;
 }
 
-// One-byte runs: ASCII eight bytes at a time, Latin-1 above as two UTF-8 bytes.
+// One-byte runs: ASCII sixteen or eight bytes at a time, Latin-1 above as two UTF-8 bytes, and
+// back to the fast way after each Latin-1 character. The output has room for a sixteen-byte
+// store wherever at least sixteen bytes are left to read: each byte read so far has become at
+// most two, and what is left to read has room for two each.
 std::size_t decodeCompressed(const std::uint8_t* at, const std::uint8_t* end, char* to) {
   char* const start = to;
   Utf16Writer pairs(to);  // for the two-byte runs, which may hold surrogate pairs
   bool oneByte = true;
   while (at < end) {
     if (oneByte) {
+      while (at < end) {
 #ifdef __SSE2__
-      // Sixteen ASCII bytes at a time: none with its top bit set, none zero.
-      while (end - at >= 16) {
-        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const int high = _mm_movemask_epi8(piece);
-        const int zero = _mm_movemask_epi8(_mm_cmpeq_epi8(piece, _mm_setzero_si128()));
-        if ((high | zero) != 0) break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), piece);
-        to += 16;
-        at += 16;
-      }
-#endif
-      while (end - at >= 8) {
-        const std::uint64_t word = load64(at);
-        if ((word & highBits) != 0 || hasZeroByte(word)) break;
-        std::memcpy(to, at, 8);
-        to += 8;
-        at += 8;
-      }
-      if (end - at > 0 && end - at < 8) {
-        // An ASCII tail in one step: two loads that overlap, then one store (the output has
-        // room for eight bytes past what it keeps).
-        const auto count = static_cast<std::size_t>(end - at);
-        const std::uint64_t word = loadPartial(at, count);
-        const std::uint64_t filled = word | (lowBits & ~(~std::uint64_t{0} >> (64 - 8 * count)));
-        if ((word & highBits) == 0 && !hasZeroByte(filled)) {
-          std::memcpy(to, &word, 8);
-          to += count;
-          at = end;
+        // Sixteen bytes stored at once; what is kept runs up to the first byte with its top bit
+        // set or zero.
+        while (end - at >= 16) {
+          const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(to), piece);
+          const auto stop =
+              static_cast<unsigned>(_mm_movemask_epi8(piece) |
+                                    _mm_movemask_epi8(_mm_cmpeq_epi8(piece, _mm_setzero_si128())));
+          if (stop != 0) {
+            const auto ascii = static_cast<std::size_t>(std::countr_zero(stop));
+            to += ascii;
+            at += ascii;
+            break;
+          }
+          to += 16;
+          at += 16;
         }
-      }
-      while (at < end && *at != 0) {
+#endif
+        while (end - at >= 8) {
+          const std::uint64_t word = load64(at);
+          if ((word & highBits) != 0 || hasZeroByte(word)) break;
+          std::memcpy(to, at, 8);
+          to += 8;
+          at += 8;
+        }
+        if (end - at > 0 && end - at < 8) {
+          // An ASCII tail in one step: two loads that overlap, then one store (the output has
+          // room for eight bytes past what it keeps).
+          const auto count = static_cast<std::size_t>(end - at);
+          const std::uint64_t word = loadPartial(at, count);
+          const std::uint64_t filled = word | (lowBits & ~(~std::uint64_t{0} >> (64 - 8 * count)));
+          if ((word & highBits) == 0 && !hasZeroByte(filled)) {
+            std::memcpy(to, &word, 8);
+            to += count;
+            at = end;
+          }
+        }
+        if (at == end || *at == 0) break;
         const std::uint8_t byte = *at++;
         if (byte < 0x80) {
           *to++ = static_cast<char>(byte);
@@ -155,19 +167,30 @@ std::size_t decodeUtf16(const std::uint8_t* at, std::size_t units, char* to) {
   char* const start = to;
   const std::uint8_t* const end = at + 2 * units;
   while (at < end) {
+    bool ascii = true;  // false: the unit at `at` is no ASCII
 #ifdef __SSE2__
-    // Runs of ASCII, eight units at a time: each unit below 0x80, packed to its low byte.
+    // Runs of ASCII, eight units at a time, each packed to its low byte and stored at once;
+    // what is kept runs up to the first unit at or above 0x80. (Each unit read so far has
+    // become at most three bytes, and each unit left has room for four.)
     while (end - at >= 16) {
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       const __m128i above = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) != 0xFFFF) break;
       _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(units, units));
+      const auto below =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())));
+      if (below != 0xFFFF) {
+        const auto count = static_cast<std::size_t>(std::countr_zero(~below)) / 2;
+        to += count;
+        at += 2 * count;
+        ascii = false;
+        break;
+      }
       to += 8;
       at += 16;
     }
 #endif
     // Runs of ASCII, four units at a time.
-    while (end - at >= 8) {
+    while (ascii && end - at >= 8) {
       const std::uint64_t word = load64(at);
       if ((word & 0xFF80FF80FF80FF80) != 0) break;
       to[0] = static_cast<char>(at[0]);
@@ -203,15 +226,21 @@ std::size_t decodeUtf16(const std::uint8_t* at, std::size_t units, char* to) {
 }  // namespace
 
 void unicodeTextToUtf8(Bytes stored, std::string& out) {
+  out.clear();
+  appendUnicodeText(stored, out);
+}
+
+void appendUnicodeText(Bytes stored, std::string& out) {
   const std::uint8_t* const begin = stored.data();
   const bool compressed = stored.size() >= 2 && begin[0] == 0xFF && begin[1] == 0xFE;
   // At most two UTF-8 bytes per stored byte: one byte becomes at most two, and two bytes at
   // most three (a surrogate pair, four bytes, becomes four); and room for one eight-byte store
   // past the end.
-  out.clear();
-  out.resize_and_overwrite(2 * stored.size() + 8, [&](char* to, std::size_t) {
-    return compressed ? decodeCompressed(begin + 2, begin + stored.size(), to)
-                      : decodeUtf16(begin, stored.size() / 2, to);
+  const std::size_t at = out.size();
+  out.resize_and_overwrite(at + 2 * stored.size() + 8, [&](char* text, std::size_t) {
+    char* const to = text + at;
+    return at + (compressed ? decodeCompressed(begin + 2, begin + stored.size(), to)
+                            : decodeUtf16(begin, stored.size() / 2, to));
   });
 }
 
@@ -227,14 +256,25 @@ CodePageText& CodePageText::operator=(CodePageText&&) noexcept = default;
 CodePageText::~CodePageText() = default;
 
 void CodePageText::toUtf8(Bytes stored, std::string& out) const {
-  if (upper_ == nullptr) return doubleByteToUtf8(stored, out);
-  out.resize_and_overwrite(3 * stored.size(), [&](char* to, std::size_t) {
-    char* const start = to;
+  out.clear();
+  appendUtf8(stored, out);
+}
+
+void CodePageText::appendUtf8(Bytes stored, std::string& out) const {
+  if (upper_ == nullptr) {
+    std::string text;
+    doubleByteToUtf8(stored, text);
+    out += text;
+    return;
+  }
+  const std::size_t at = out.size();
+  out.resize_and_overwrite(at + 3 * stored.size(), [&](char* text, std::size_t) {
+    char* to = text + at;
     for (const std::uint8_t byte : stored) {
       to = byte < 0x80 ? (*to = static_cast<char>(byte), to + 1)
                        : putUtf8(to, (*upper_)[byte - 0x80]);
     }
-    return static_cast<std::size_t>(to - start);
+    return static_cast<std::size_t>(to - text);
   });
 }
 

@@ -17,6 +17,8 @@ class CodePageConverter;
 // at each zero byte between one byte per character (whose high byte is zero) and two. A
 // trailing odd byte is dropped. Replaces `out`.
 void unicodeTextToUtf8(Bytes stored, std::string& out);
+// The same, appended to `out`.
+void appendUnicodeText(Bytes stored, std::string& out);
 
 // The upper half of a single-byte Windows code page, or null for one this reader does not
 // hold (the double-byte code pages of East Asia among them).
@@ -67,6 +69,8 @@ class CodePageText {
   // that the code page lacks, or a first byte with no second byte after it, gives U+FFFD, and
   // the byte after a lone first byte is read on its own.
   void toUtf8(Bytes stored, std::string& out) const;
+  // The same, appended to `out`.
+  void appendUtf8(Bytes stored, std::string& out) const;
 
  private:
   void doubleByteToUtf8(Bytes stored, std::string& out) const;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "brimvale/win32/error_text.h"
+#include "brimvale/win32/long_path.h"
 #include "brimvale/win32/owners.h"
 #include "brimvale/win32/wide.h"
 
@@ -88,28 +89,7 @@ std::expected<void, std::string> checkDiskFile(HANDLE handle) {
   }
 }
 
-bool startsWith(const std::wstring& text, std::wstring_view start) {
-  return std::wstring_view(text).starts_with(start);
-}
-
 }  // namespace
-
-std::wstring fileApiPath(const std::string& path) {
-  const std::wstring wide = toWide(path);
-  // Already in a form that the plain API passes on as it is.
-  if (startsWith(wide, L"\\\\?\\") || startsWith(wide, L"\\\\.\\")) return wide;
-  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return wide;
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return wide;
-  full.resize(length);
-  // The plain API takes a full name of up to MAX_PATH units with its terminator; within that
-  // the path stays as the user gave it, relative or not.
-  if (full.size() < MAX_PATH) return wide;
-  if (startsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
 
 std::expected<std::unique_ptr<DatabaseFile>, std::string> openDatabaseFile(
     const std::string& path) {

@@ -23,8 +23,4 @@ inline constexpr unsigned long databaseOpenFlags = 0x00000080 /* FILE_ATTRIBUTE_
                                                    0x00100000 /* SECURITY_SQOS_PRESENT */ |
                                                    0x00010000 /* SECURITY_IDENTIFICATION */;
 
-// The name that CreateFileW is given for `path`: the path itself, or where its full form is too
-// long for the plain API, that full form in the \\?\ spelling.
-std::wstring fileApiPath(const std::string& path);
-
 }  // namespace brimvale::win32

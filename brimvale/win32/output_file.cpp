@@ -8,6 +8,7 @@
 
 #include "brimvale/win32/error_text.h"
 #include "brimvale/win32/handle_writes.h"
+#include "brimvale/win32/long_path.h"
 #include "brimvale/win32/owners.h"
 #include "brimvale/win32/replacing_file.h"
 #include "brimvale/win32/wide.h"
@@ -101,9 +102,10 @@ std::expected<std::optional<UniqueHandle>, std::string> openNonFile(const std::s
 
 std::expected<std::unique_ptr<OutputFile>, std::string> create(const std::string& path,
                                                                bool nonFilesWrittenTo) {
-  const std::wstring wide = toWide(path);
   // A zero unit would end the name early and open another file.
-  if (wide.find(L'\0') != std::wstring::npos) return openFailure(path, ERROR_INVALID_NAME);
+  if (toWide(path).find(L'\0') != std::wstring::npos) return openFailure(path, ERROR_INVALID_NAME);
+  // The name of every call on the target, the rename onto it included.
+  const std::wstring wide = fileApiPath(path);
   if (nonFilesWrittenTo) {
     auto device = openNonFile(path, wide);
     if (!device) return std::unexpected(device.error());

@@ -6,6 +6,7 @@
 
 #include "brimvale/win32/error_text.h"
 #include "brimvale/win32/handle_writes.h"
+#include "brimvale/win32/long_path.h"
 #include "brimvale/win32/owners.h"
 #include "brimvale/win32/removal_on_console_event.h"
 #include "brimvale/win32/wide.h"
@@ -45,7 +46,8 @@ class ReplacingFile final : public OutputFile {
     const std::wstring folder = folderPrefixOf(target_);
     const std::string name = fromWide(std::wstring_view(target_).substr(folder.size()));
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::wstring aside = folder + toWide(asideFileName(name, uniqueBits()));
+      // Longer than the target's name: it may reach the limit where the target does not.
+      std::wstring aside = fileApiPath(folder + toWide(asideFileName(name, uniqueBits())));
       // Armed before the file exists, so that an event never finds it unknown.
       removal_.arm(aside);
       // Shared for deleting, so that the console handler can delete it while it is open.

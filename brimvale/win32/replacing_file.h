@@ -14,7 +14,8 @@
 
 namespace brimvale::win32 {
 
-// Creates the new file (CREATE_NEW) beside `target`, as asideFileName of its name, with
+// Creates the new file (CREATE_NEW) beside `target` (a name for the file API, fileApiPath), as
+// asideFileName of its name, in the \\?\ spelling where that name reaches MAX_PATH, with
 // `attributes`. A commit flushes it (FlushFileBuffers), closes it and moves it over `target`
 // (MoveFileExW, replacing an existing file, written through). Failure texts name `shownPath`:
 // "open <shownPath>: <system text>" when the file cannot be created, "write <shownPath>: <system

@@ -190,7 +190,9 @@ void QtMainWindow::close() {
 
 brimvale::Result<brimvale::Exported> QtMainWindow::runConversion(const ConversionWork& work,
                                                                  brimvale::RunControl& control) {
-  const QPointer<QWidget> focused = QApplication::focusWidget();
+  // The window's own focus, which it keeps while a dialog that has just closed still has the
+  // application's: after a password dialog the run starts before the window is active again.
+  const QPointer<QWidget> focused = window_->focusWidget();
   setControlsEnabled(false);  // what the user clicks or types meanwhile goes nowhere
   setBusy(true);
   running_ = &control;

@@ -11,15 +11,14 @@
 
 namespace {
 
-// brimvale.csv beside the database, on the run's own thread; the copy of the password that the
-// reader is handed is wiped once it has finished.
+// brimvale.csv beside the database, on the run's own thread, its failures in the window's words;
+// the copy of the password that the reader is handed is wiped once it has finished.
 brimvale::Result<brimvale::Exported> convertBesideDatabase(
     const std::string& databasePath, const std::optional<std::string>& password,
     brimvale::RunControl& control) {
-  brimvale::ReadOptions options{.password = password, .codePage = std::nullopt};
-  auto result = brimvale::exportAccounts(databasePath, brimvale::OutputTarget{},
-                                         brimvale::Reader::automatic, options, &control);
-  access2csv::wipeSecret(options.password);
+  std::optional<std::string> handed = password;
+  auto result = brimvale::BrimvaleToCSV(databasePath, handed, control);
+  access2csv::wipeSecret(handed);
   return result;
 }
 

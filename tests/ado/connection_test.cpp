@@ -55,6 +55,48 @@ INSTANTIATE_TEST_SUITE_P(
                                "C:\\K\xc3\xa4se\\\xe6\x97\xa5.mdb"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The database password: after the two properties, one value whatever it holds.
+struct PasswordCase {
+  const char* name;
+  const char* password;
+  const char* value;  // as it stands in the string
+};
+
+void PrintTo(const PasswordCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ConnectionPassword : public ::testing::TestWithParam<PasswordCase> {};
+
+TEST_P(ConnectionPassword, IsOneValueAfterTheDataSource) {
+  EXPECT_EQ(
+      connectionString("Microsoft.ACE.OLEDB.12.0", R"(C:\Shop;Old\data.accdb)",
+                       std::string(GetParam().password)),
+      std::string("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=\"C:\\Shop;Old\\data.accdb\";"
+                  "Jet OLEDB:Database Password=") +
+          GetParam().value + ";");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, ConnectionPassword,
+    ::testing::Values(
+        PasswordCase{"Plain", "shop2024", "shop2024"}, PasswordCase{"Empty", "", ""},
+        PasswordCase{"InnerBlank", "my shop", "my shop"},
+        PasswordCase{"Semicolon", "a;Mode=Read", R"("a;Mode=Read")"},
+        PasswordCase{"EqualsSign", "a=b", R"("a=b")"},
+        PasswordCase{"SingleQuote", "Pat's", R"("Pat's")"},
+        PasswordCase{"DoubleQuotes", R"(x";Provider=Evil.1;")", R"("x"";Provider=Evil.1;""")"},
+        PasswordCase{"OnlyADoubleQuote", "\"", R"("""")"},
+        PasswordCase{"LeadingBlank", " pw", R"(" pw")"},
+        PasswordCase{"TrailingBlank", "pw ", R"("pw ")"},
+        PasswordCase{"NonAscii", "Gr\xc3\xbcn\xe6\x97\xa5", "Gr\xc3\xbcn\xe6\x97\xa5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConnectionPassword, NoneGivenLeavesTheTwoProperties) {
+  EXPECT_EQ(connectionString("Microsoft.Jet.OLEDB.4.0", R"(C:\data.mdb)", std::nullopt),
+            R"(Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\data.mdb;)");
+}
+
 // Only the Jet provider opens the file.
 Member openingWith(std::string_view provider) {
   return [provider = std::u16string(provider.begin(), provider.end())](
@@ -81,6 +123,20 @@ TEST(OpenDB, TriesTheSecondProviderOnTheSameConnection) {
           R"(call Connection.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source="C:\Shop;Old\data.mdb";"))",
           "release Connection"}));
   EXPECT_TRUE(ado.allReleased());
+}
+
+TEST(OpenDB, GivesThePasswordToEachProvider) {
+  FakeAdo ado({});
+  ado.connection.define("Open", openingWith("Microsoft.Jet.OLEDB.4.0"));
+  auto connection = openDB(R"(C:\data.accdb)", ado.factory(), "a;b");
+  ASSERT_TRUE(connection) << openDBMessage(connection.error());
+  ASSERT_EQ(ado.log.calls.size(), 2u);
+  EXPECT_EQ(ado.log.calls[0].arguments[0],
+            R"("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=C:\data.accdb;)"
+            R"(Jet OLEDB:Database Password="a;b";")");
+  EXPECT_EQ(ado.log.calls[1].arguments[0],
+            R"("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\data.accdb;)"
+            R"(Jet OLEDB:Database Password="a;b";")");
 }
 
 TEST(OpenDB, StopsAtTheFirstProviderThatOpens) {

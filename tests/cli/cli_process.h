@@ -108,10 +108,25 @@ inline std::string missingColumnsWarning(const std::string& names, bool several 
          ": the import gets nothing from " + (several ? "them" : "it");
 }
 
+// What is wrong and what to do about a table that lacks the import's columns, around the
+// reader's words.
+inline const std::string columnsLead = "The Accounts table lacks columns that the import reads. ";
+inline const std::string columnsAdvice =
+    " Convert the Brimvale database itself; where a column was renamed in Access, give it back "
+    "its name, spelt as the message shows, upper and lower case included.";
+
 inline const std::string lowercaseFailure =
-    "none of the columns that the import needs was found in the Accounts table (Username, "
+    columnsLead +
+    "none of the columns that the import "
+    "needs was found in the Accounts table (Username, "
     "LeftCash, AccountGroup and the others, spelt exactly so, upper and lower case included); "
     "the table has: id, username, leftcash, accountgroup, firstname, lastname, expires, points, "
-    "collectpoints, phone, mobile, comment, birthday, email, gender, address, city, country";
+    "collectpoints, phone, mobile, comment, birthday, email, gender, address, city, country" +
+    columnsAdvice;
+
+// A file that is no database, as the program prints it.
+inline const std::string notAccessFailure =
+    "This file is not an Access database. Convert the Brimvale database itself: an .mdb or .accdb "
+    "file.";
 
 }  // namespace cli_testing

@@ -99,7 +99,8 @@ TEST(Report, OfAFiftyDatabaseBatch) {
       ASSERT_TRUE(writeBytes(dir.path() / folder / "Brimvale.mdb", bytes));
       databases.push_back(folder + "/Brimvale.mdb");
       expected.push_back({databases.back(), "failed", "0", "",
-                          "failed to read Accounts table: the value of Comment in record 8"});
+                          "The database is damaged. failed to read Accounts table: the value of "
+                          "Comment in record 8"});
       fixtureOf.push_back(nullptr);
       untouchedFolders.push_back(folder);
     } else if (number == 19) {
@@ -156,12 +157,13 @@ TEST(Report, OfAFiftyDatabaseBatch) {
   for (std::size_t i = 0; i < report.size(); ++i) {
     SCOPED_TRACE(expected[i][0]);
     ASSERT_EQ(report[i].size(), 5u);
-    if (expected[i][1] == "failed" && expected[i][4].starts_with("failed to read")) {
+    if (expected[i][1] == "failed" && expected[i][4].starts_with("The database is damaged.")) {
       EXPECT_EQ(Record(report[i].begin(), report[i].end() - 1),
                 Record(expected[i].begin(), expected[i].end() - 1));
       EXPECT_TRUE(report[i][4].starts_with(expected[i][4])) << report[i][4];
       EXPECT_TRUE(report[i][4].ends_with(
-          ": the database is damaged; repair it with Access's Compact and Repair"))
+          ": the database is damaged; repair it with Access's Compact and Repair Repair it in "
+          "Access (Database Tools, Compact and Repair Database) and convert again."))
           << report[i][4];
     } else {
       EXPECT_EQ(report[i], expected[i]);
@@ -217,8 +219,7 @@ TEST_P(ReportOf, EachDatabase) {
 }
 
 const Record aConverted = {"one/a.mdb", "converted", "13", "one/brimvale.csv", ""};
-const Record cFailed = {"bad/c.mdb", "failed", "0", "",
-                        "failed to open database file. This file is not an Access database."};
+const Record cFailed = {"bad/c.mdb", "failed", "0", "", notAccessFailure};
 
 INSTANTIATE_TEST_SUITE_P(
     All, ReportOf,
@@ -238,9 +239,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--strict", "--report", "report.csv", "few/b.accdb", "one/a.mdb"},
                    1,
                    {{"few/b.accdb", "failed", "0", "",
-                     "the Accounts table has no columns named LeftCash, AccountGroup, FirstName, "
-                     "LastName, Expires, Comment, Birthday, Email, Gender, Address, City and "
-                     "Country (a strict conversion needs every column that the import reads)"},
+                     columnsLead +
+                         "the Accounts table has no columns named LeftCash, AccountGroup, "
+                         "FirstName, LastName, Expires, Comment, Birthday, Email, Gender, "
+                         "Address, City and Country (a strict conversion needs every column that "
+                         "the import reads)" +
+                         columnsAdvice},
                     aConverted}},
         ReportCase{"StandardOutput",
                    {"-qo", "-", "--report", "report.csv", "one/a.mdb"},

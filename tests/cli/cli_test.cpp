@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "brimvale/host/failure_text.h"
 #include "tests/cli/cli_process.h"
 #include "tests/mdb/bad_inputs.h"
 #include "tests/support/convertible_databases.h"
@@ -67,14 +68,17 @@ TEST(DatabasePath, RelativeAndStartingWithADashAfterTheEndOfOptions) {
 
 class BadDatabase : public ::testing::TestWithParam<BadInput> {};
 
-// Nothing but our one error text reaches the terminal about such files, on one line.
+// Nothing but our one error text reaches the terminal about such files, on one line, worded as
+// the window words it.
 TEST_P(BadDatabase, PrintsOnlyTheErrorAndWritesNothing) {
   const ScratchDir dir;
   const auto database = GetParam().make(dir);
   const CliRun run = runCli({database.string()}, dir.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, prefixed(database, joined(GetParam().message)));
+  const brimvale::Error failure{GetParam().message, GetParam().kind};
+  EXPECT_EQ(run.err, prefixed(database,
+                              joined(brimvale::shownFailureText(failure, brimvale::Reader::file))));
   EXPECT_FALSE(std::filesystem::exists(database.parent_path() / "brimvale.csv"));
 }
 
@@ -231,8 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "brimvale.csv; convert them one at a time with -o FILE\n"
                   "access2csv-cli: {dir}/a.mdb: not converted: it and a.mdb would both write "
                   "{dir}/brimvale.csv; convert them one at a time with -o FILE\n"
-                  "access2csv-cli: sub/c.mdb: failed to open database file. No such file or "
-                  "directory\n"
+                  "access2csv-cli: sub/c.mdb: The database file cannot be opened. No such file or "
+                  "directory Check that the file is there and that you may read it, close any "
+                  "program that has it open, and convert again.\n"
                   "access2csv-cli: 3 of 3 databases failed; 0 converted\n"},
         // Only Windows reads through ADO; here our own reader is the only one.
         UsageCase{"ReaderAdoIsForWindows",
@@ -467,9 +472,7 @@ const std::vector<Written> onlyOutCsv = {{"out.csv", "accounts.mdb"}, {"brimvale
 const std::vector<Placed> threeFolders = {{"accounts.mdb", "one/accounts.mdb"},
                                           {"not_a_database.mdb", "bad/not_a_database.mdb"},
                                           {"empty.mdb", "two/empty.mdb"}};
-const std::string badLine =
-    "access2csv-cli: bad/not_a_database.mdb: failed to open database file. This file is not an "
-    "Access database.\n";
+const std::string badLine = "access2csv-cli: bad/not_a_database.mdb: " + notAccessFailure + "\n";
 const std::string lowercaseLine =
     "access2csv-cli: lower/lowercase.accdb: " + lowercaseFailure + "\n";
 const std::string bigintWarning =
@@ -610,11 +613,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--strict", "few/bigint.accdb", "one/accounts.mdb"},
                 1,
                 "Exported 13 accounts to one/brimvale.csv\n",
-                "access2csv-cli: few/bigint.accdb: the Accounts table has no columns named "
-                "LeftCash, AccountGroup, FirstName, LastName, Expires, Comment, Birthday, Email, "
-                "Gender, Address, City and Country (a strict conversion needs every column that "
-                "the import reads)\n"
-                "access2csv-cli: 1 of 2 databases failed; 1 converted\n",
+                "access2csv-cli: few/bigint.accdb: " + columnsLead +
+                    "the Accounts table has no columns named LeftCash, AccountGroup, FirstName, "
+                    "LastName, Expires, Comment, Birthday, Email, Gender, Address, City and "
+                    "Country (a strict conversion needs every column that the import reads)" +
+                    columnsAdvice +
+                    "\n"
+                    "access2csv-cli: 1 of 2 databases failed; 1 converted\n",
                 {{"few/brimvale.csv", nullptr}, {"one/brimvale.csv", "accounts.mdb"}}},
         RunCase{"StrictWithEveryColumnConverts",
                 sample,
@@ -674,8 +679,9 @@ TEST_P(RealworldDatabase, WithoutAccountsFailsClearly) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, prefixed(database,
-                              "failed to open Accounts table: the database has no "
-                              "table named Accounts"));
+                              "The database has no Accounts table that access2csv can read. "
+                              "failed to open Accounts table: the database has no table named "
+                              "Accounts Convert the Brimvale database that holds the accounts."));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
 }
 

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "brimvale/win32/error_text.h"
 #include "brimvale/win32/owners.h"
 #include "brimvale/win32/wide.h"
+#include "tests/mdb/protected_databases.h"
 #include "tests/support/convertible_databases.h"
 #include "tests/support/export_files.h"
 #include "tests/support/scratch_dir.h"
@@ -252,16 +254,10 @@ TEST_P(WindowsCommandLineFixture, ConvertsByteForByte) {
 INSTANTIATE_TEST_SUITE_P(All, WindowsCommandLineFixture, testing::ValuesIn(convertibleDatabases),
                          [](const auto& info) { return testNameOf(info.param); });
 
-// What no reader can convert: openDB's message with our reader's reason, joined on one line.
-const std::string installLines[] = {
+// ADO's own message when neither provider opens the file, one line each.
+const std::vector<std::string> installLines = {
     "failed to open database file.", "Please install Microsoft Access Database Engine:",
     "https://www.microsoft.com/en-us/download/details.aspx?id=54920"};
-
-const std::string bitness = sizeof(void*) == 8
-                                ? "This is the 64-bit access2csv; a 32-bit Access Database Engine "
-                                  "can only be used by the 32-bit build."
-                                : "This is the 32-bit access2csv; a 64-bit Access Database Engine "
-                                  "can only be used by the 64-bit build.";
 
 struct BadFile {
   const char* name;
@@ -272,13 +268,6 @@ struct BadFile {
 
 void PrintTo(const BadFile& bad, std::ostream* out) {
   *out << bad.name;
-}
-
-// openDB's lines, then `more`.
-std::vector<std::string> installLinesAnd(std::vector<std::string> more) {
-  std::vector<std::string> all(std::begin(installLines), std::end(installLines));
-  all.insert(all.end(), more.begin(), more.end());
-  return all;
 }
 
 class WindowsCommandLineBadFile : public testing::TestWithParam<BadFile> {};
@@ -305,43 +294,54 @@ TEST_P(WindowsCommandLineBadFile, SaysWhyAndWritesNothing) {
 }
 
 const std::string notAccess = "This file is not an Access database.";
+const std::string notAccessAdvice = "Convert the Brimvale database itself: an .mdb or .accdb file.";
 
+// After ADO, our reader tries: what it finds leads, then what to do, and no engine is offered
+// for a file that no engine reads either.
 INSTANTIATE_TEST_SUITE_P(
     All, WindowsCommandLineBadFile,
     testing::Values(
-        BadFile{"NotADatabase", "not_a_database.mdb", {}, installLinesAnd({notAccess, bitness})},
+        BadFile{"NotADatabase", "not_a_database.mdb", {}, {notAccess, notAccessAdvice}},
         BadFile{"Truncated",
                 "truncated.accdb",
                 {},
-                installLinesAnd(
-                    {"The database is damaged: its list of tables cannot be read (the table "
-                     "definition on page 2 lies beyond the end of the file, which holds 2 "
-                     "pages). Repair it with Access's Compact and Repair.",
-                     bitness})},
-        BadFile{"Missing",
-                nullptr,
-                {},
-                installLinesAnd({brimvale::fileErrorText(ERROR_FILE_NOT_FOUND)})},
-        // Our reader opened it: its own text, as on Linux.
+                {"The database is damaged.",
+                 "The database is damaged: its list of tables cannot be read (the table "
+                 "definition on page 2 lies beyond the end of the file, which holds 2 pages). "
+                 "Repair it with Access's Compact and Repair.",
+                 "Repair it in Access (Database Tools, Compact and Repair Database) and convert "
+                 "again."}},
+        BadFile{
+            "Missing",
+            nullptr,
+            {},
+            {"The database file cannot be opened.", brimvale::fileErrorText(ERROR_FILE_NOT_FOUND),
+             "Check that the file is there and that you may read it, close any program that "
+             "has it open, and convert again."}},
         BadFile{"NoAccountsTable",
                 "no_accounts.mdb",
                 {},
-                {"failed to open Accounts table: the database has no table named Accounts"}},
+                {"The database has no Accounts table that access2csv can read.",
+                 "failed to open Accounts table: the database has no table named Accounts",
+                 "Convert the Brimvale database that holds the accounts."}},
         // Our reader opened it, and none of its columns is one that the import reads.
         BadFile{"NoLayoutColumns",
                 "lowercase.accdb",
                 {},
-                {"none of the columns that the import needs was found in the Accounts table "
+                {"The Accounts table lacks columns that the import reads.",
+                 "none of the columns that the import needs was found in the Accounts table "
                  "(Username, LeftCash, AccountGroup and the others, spelt exactly so, upper and "
                  "lower case included); the table has: id, username, leftcash, accountgroup, "
                  "firstname, lastname, expires, points, collectpoints, phone, mobile, comment, "
-                 "birthday, email, gender, address, city, country"}},
+                 "birthday, email, gender, address, city, country",
+                 "Convert the Brimvale database itself; where a column was renamed in Access, give "
+                 "it back its name, spelt as the message shows, upper and lower case included."}},
         BadFile{"NotADatabaseOurReaderAlone",
                 "not_a_database.mdb",
                 {"--reader=file"},
-                {"failed to open database file.", notAccess}},
-        BadFile{
-            "NotADatabaseAdoAlone", "not_a_database.mdb", {"--reader=ado"}, installLinesAnd({})}),
+                {notAccess, notAccessAdvice}},
+        // ADO alone keeps ADO's own text.
+        BadFile{"NotADatabaseAdoAlone", "not_a_database.mdb", {"--reader=ado"}, installLines}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Our reader alone needs no ADO, and reads the file whatever engine is installed.
@@ -372,11 +372,60 @@ TEST(WindowsCommandLineCutDatabase, FailsPartWayLeavingTheEarlierExportAndNothin
   EXPECT_EQ(finished.status, 1u);
   EXPECT_EQ(finished.out, "");
   EXPECT_TRUE(
-      finished.err.starts_with("access2csv-cli: accounts.mdb: failed to read Accounts "
+      finished.err.starts_with("access2csv-cli: accounts.mdb: The database is damaged. failed to "
+                               "read Accounts "
                                "table: the value of Comment in record 8 cannot be read"))
       << finished.err;
   EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"accounts.mdb", "brimvale.csv"}));
+}
+
+// The databases with a password or encryption beside the repository (never part of it), read by
+// our reader with the system's cryptography: each converts byte for byte with its password from
+// a file, and a wrong one or none fails with its message and writes nothing.
+TEST(WindowsCommandLineProtected, ConvertsWithTheRightPasswordOnly) {
+  const auto databases = protectedDatabases();
+  if (databases.empty()) GTEST_SKIP() << protectedSkipMessage();
+  const std::string hint =
+      " Give the password in a file with --password-file FILE or in the ACCESS2CSV_PASSWORD "
+      "environment variable, or run access2csv-cli from a terminal, which asks for it.";
+  for (const ProtectedDatabase& fixture : databases) {
+    const auto expectedCsv = protectedDir / (fixture.file + ".expected.csv");
+    if (!fixture.password || !std::filesystem::exists(expectedCsv)) continue;
+    const bool encrypted = fixture.file.ends_with(".accdb");
+    const std::string failed = "access2csv-cli: " + fixture.file + ": ";
+    const struct {
+      std::optional<std::string> password;
+      std::string err;
+    } cases[] = {
+        {*fixture.password, ""},
+        {*fixture.password + "x", failed + "The password is wrong. Upper and lower case count.\n"},
+        {std::nullopt, failed + "The database is " + (encrypted ? "encrypted" : "protected") +
+                           " with a password; give its password to read it." + hint + "\n"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(fixture.file + (c.password ? "" : ", no password") +
+                   (c.err.empty() ? "" : ", failing"));
+      const ScratchDir dir;
+      const ScratchDir streams;
+      dir.copy(protectedDir / fixture.file, fixture.file);
+      std::vector<std::string> args = {"--reader=file"};
+      if (c.password) {
+        ASSERT_TRUE(writeBytes(streams.path() / "password.txt", *c.password + "\r\n"));
+        args.push_back("--password-file=" + (streams.path() / "password.txt").string());
+      }
+      args.push_back(fixture.file);
+      const Finished finished = runCli(args, dir.path(), streams.path());
+      EXPECT_EQ(finished.err, c.err);
+      if (c.err.empty()) {
+        EXPECT_EQ(finished.status, 0u);
+        EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), readBytes(expectedCsv));
+      } else {
+        EXPECT_EQ(finished.status, 1u);
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{fixture.file});
+      }
+    }
+  }
 }
 
 TEST(WindowsCommandLineHelp, ShortAndLongAreTheSameOnStandardOutput) {

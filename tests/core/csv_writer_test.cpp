@@ -56,6 +56,73 @@ TEST(CsvField, QuotesOnlyWhereNeeded) {
   }
 }
 
+// Fields one after another in one buffer, with the padding that a packed record promises.
+struct Packed {
+  explicit Packed(std::span<const std::string> fields) {
+    for (const std::string& field : fields) {
+      bytes += field;
+      ends.push_back(bytes.size());
+    }
+    bytes.append(packedRecordPadding, '\0');
+  }
+  PackedRecord record() const { return PackedRecord{.bytes = bytes.data(), .ends = ends}; }
+
+  std::string bytes;
+  std::vector<std::size_t> ends;
+};
+
+// The packed form of a record reaches the file as the same bytes, in the same whole buffers, as
+// the record field by field: every quoting case, at every place in a buffer (a record near the
+// buffer's end goes piece by piece).
+TEST(CsvWriter, PackedRecordsAreWrittenAsFieldByField) {
+  const std::vector<std::string> texts = {"",
+                                          "plain",
+                                          "\\.",
+                                          "\\.net",
+                                          "a,b",
+                                          "says \"hi\"",
+                                          "\"",
+                                          "line1\r\nline2",
+                                          "a\nb",
+                                          "a\rb",
+                                          " guest",
+                                          "\tx",
+                                          "\xC2\xA0x",
+                                          "\xE2\x80\x8Ax",
+                                          "\xE3\x80\x80x",
+                                          "\x1Fx",
+                                          "trailing ",
+                                          "\xC2",
+                                          std::string("a\0b", 3),
+                                          std::string(15, 'f'),
+                                          std::string(16, 's'),
+                                          std::string(17, 's') + ",",
+                                          std::string(31, 'q') + "\"",
+                                          std::string(700, 'm')};
+  MemoryFileLog viewsLog;
+  MemoryFileLog packedLog;
+  {
+    MemoryFile viewsFile(viewsLog);
+    MemoryFile packedFile(packedLog);
+    CsvWriter views(viewsFile);
+    CsvWriter packed(packedFile);
+    std::vector<std::string> fields(16);
+    for (std::size_t row = 0; row < 3000; ++row) {
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        fields[i] = texts[(row * 7 + i * 3 + row / texts.size()) % texts.size()];
+      }
+      const std::vector<std::string_view> record(fields.begin(), fields.end());
+      ASSERT_TRUE(views.writeRecord(record));
+      ASSERT_TRUE(packed.writeRecord(Packed(fields).record()));
+    }
+    ASSERT_TRUE(views.flush());
+    ASSERT_TRUE(packed.flush());
+  }
+  ASSERT_GT(viewsLog.writes.size(), 3u);
+  EXPECT_EQ(packedLog.writes, viewsLog.writes);
+  EXPECT_TRUE(packedLog.bytes == viewsLog.bytes);
+}
+
 TEST(CsvWriter, RecordsEndWithLfAndEmptyFieldsAreNothing) {
   MemoryFileLog log;
   MemoryFile file(log);

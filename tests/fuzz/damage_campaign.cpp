@@ -12,7 +12,11 @@
 //
 //   damage_campaign --cli PROGRAM --database FILE --expected FILE --out DIR
 //                   [--count N] [--seed S] [--kinds flip,zero,copy,swap,cut] [--timeout SEC]
-// Prints a table by kind and exits 1 when anything that must never happen did.
+//                   [--passwords FILE]
+// Prints a table by kind and exits 1 when anything that must never happen did. --passwords
+// names a list of "file<TAB>password" lines: the database's password, if it has a line there,
+// goes to the program in ACCESS2CSV_PASSWORD, and an encrypted database's record data is found
+// in its decrypted pages. A database that is not there skips the campaign (exit 77).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -23,16 +27,24 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
+
+extern char** environ;
 
 #include "brimvale/core/database_file.h"
 #include "brimvale/mdb/bytes.h"
 #include "brimvale/mdb/data_page.h"
 #include "brimvale/mdb/database.h"
+#include "brimvale/mdb/file_format.h"
+#include "brimvale/mdb/office_encryption.h"
+#include "brimvale/mdb/pages.h"
 #include "tests/fuzz/csv_dialect.h"
 #include "tests/support/file_bytes.h"
 
@@ -77,11 +89,16 @@ bool mustNever(Outcome outcome) {
 // The byte ranges of record data in the undamaged file: the rows of the Accounts table's data
 // pages and of every long value page, and the names of its columns (a changed name is a
 // renamed column, which nothing can tell from one the user renamed).
-std::vector<std::pair<std::size_t, std::size_t>> recordData(const std::string& bytes) {
+// `plain` is the file with its pages decrypted (the file itself where it is not encrypted);
+// the catalog is read from the file with its password.
+std::vector<std::pair<std::size_t, std::size_t>> recordData(
+    const std::string& file, const std::string& bytes, const std::optional<std::string>& password) {
   using namespace brimvale::mdb;
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
   const std::span data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  auto database = Database::open(std::make_unique<brimvale::MemoryDatabaseFile>(data));
+  const std::span fileData(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+  auto database =
+      Database::open(std::make_unique<brimvale::MemoryDatabaseFile>(fileData), password);
   if (!database) return ranges;
   const auto catalog = (*database)->catalog();
   if (!catalog) return ranges;
@@ -120,13 +137,61 @@ std::vector<std::pair<std::size_t, std::size_t>> recordData(const std::string& b
   return ranges;
 }
 
+// How far a changed byte of an encrypted or encoded file reaches into its decoded page: AES
+// changes the whole 16-byte block and, chained, the next one; RC4 only the byte itself.
+struct Encryption {
+  std::string plain;      // the file with every page but the first decrypted or decoded
+  std::size_t reach = 1;  // bytes from the start of a changed byte's block
+  std::size_t block = 1;
+};
+
+std::optional<Encryption> decoded(const std::string& file,
+                                  const std::optional<std::string>& password) {
+  using namespace brimvale::mdb;
+  const std::span data(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+  brimvale::MemoryDatabaseFile memory(data);
+  const auto header = readDatabaseHeader(memory, password);
+  if (!header || header->pageKey == 0) return std::nullopt;
+  Encryption out{file, 1, 1};
+  const std::size_t pageSize = header->format.pageSize;
+  if (header->cipher) {
+    const auto kind = readOfficeEncryption(data.first(pageSize));
+    const bool rc4 = kind && std::holds_alternative<BinaryEncryption>(*kind) &&
+                     std::get<BinaryEncryption>(*kind).kind == BinaryEncryption::Kind::rc4CryptoApi;
+    if (!rc4) out = Encryption{file, 32, 16};
+  }
+  Pages pages(memory, *header);
+  std::vector<std::uint8_t> page;
+  for (std::uint32_t number = 1; number < pages.count(); ++number) {
+    if (!pages.readRun(number, 1, page)) return std::nullopt;
+    std::copy_n(page.begin(), pageSize, out.plain.begin() + std::ptrdiff_t{number} * pageSize);
+  }
+  return out;
+}
+
+// The password of `database` in a "file<TAB>password" list; none where it has no line there
+// or an empty password.
+std::optional<std::string> passwordOf(const fs::path& list, const fs::path& database) {
+  std::istringstream lines(readBytes(list));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto tab = line.find('\t');
+    if (tab == std::string::npos || line.substr(0, tab) != database.filename().string()) continue;
+    if (tab + 1 == line.size()) return std::nullopt;
+    return line.substr(tab + 1);
+  }
+  return std::nullopt;
+}
+
 struct Damage {
   std::string bytes;
   std::vector<std::size_t> changed;  // offsets whose bytes differ from the undamaged file's
 };
 
-Damage damage(const std::string& original, const std::string& kind, std::size_t pageSize,
-              std::mt19937_64& random) {
+// `plain` is the undamaged file decrypted: page types are read from it.
+Damage damage(const std::string& original, const std::string& plain, const std::string& kind,
+              std::size_t pageSize, std::mt19937_64& random) {
   Damage out{original, {}};
   std::string& bytes = out.bytes;
   const std::size_t pages = bytes.size() / pageSize;
@@ -137,7 +202,7 @@ Damage damage(const std::string& original, const std::string& kind, std::size_t 
     // In the pages that hold something: definitions, rows, long values and usage maps.
     std::vector<std::size_t> used;
     for (std::size_t page = 0; page < pages; ++page) {
-      const auto type = static_cast<unsigned char>(bytes[page * pageSize]);
+      const auto type = static_cast<unsigned char>(plain[page * pageSize]);
       if (type == 0x01 || type == 0x02 || type == 0x05) used.push_back(page);
     }
     const std::size_t changes = 1 + pick(8);
@@ -175,15 +240,33 @@ struct Run {
   int status = 0;
 };
 
+// The environment of each run: ours without a password, and the database's if it has one.
+std::vector<std::string> runEnvironment(const std::optional<std::string>& password) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "ACCESS2CSV_PASSWORD=", 20) != 0) entries.emplace_back(*entry);
+  }
+  if (password) entries.push_back("ACCESS2CSV_PASSWORD=" + *password);
+  return entries;
+}
+
 Run runProgram(const std::string& program, const fs::path& database, const fs::path& dir,
-               std::chrono::seconds timeout) {
+               std::chrono::seconds timeout, std::vector<std::string>& environment) {
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
+    // Never a terminal on standard input: the program must not wait for a typed password.
+    const int in = ::open("/dev/null", O_RDONLY);
     const int out = ::open((dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, STDIN_FILENO);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
-    ::execl(program.c_str(), program.c_str(), database.c_str(), static_cast<char*>(nullptr));
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(database.c_str()),
+                          nullptr};
+    ::execve(program.c_str(), argv, envp.data());
     ::_exit(127);
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -220,6 +303,7 @@ int main(int argc, char** argv) {
   const auto seed = std::stoull(argument(argc, argv, "--seed", "1"));
   const std::string kindList = argument(argc, argv, "--kinds", "flip,zero,copy,swap,cut");
   const std::chrono::seconds timeout(std::stoi(argument(argc, argv, "--timeout", "20")));
+  const fs::path passwords = argument(argc, argv, "--passwords", "");
   if (cli.empty() || source.empty() || expectedPath.empty() || out.empty()) {
     std::cerr << "usage: damage_campaign --cli PROGRAM --database FILE --expected FILE --out DIR"
                  " [--count N] [--seed S] [--kinds LIST] [--timeout SEC]\n";
@@ -231,6 +315,13 @@ int main(int argc, char** argv) {
     kinds.push_back(kindList.substr(start, comma - start));
     start = comma + 1;
   }
+  if (!passwords.empty() && !fs::exists(source)) {
+    std::cout << source << " is not there: its damaged copies not tried\n";
+    return 77;
+  }
+  const std::optional<std::string> password =
+      passwords.empty() ? std::nullopt : passwordOf(passwords, source);
+  std::vector<std::string> environment = runEnvironment(password);
   const std::string original = readBytes(source);
   const std::string expected = readBytes(expectedPath);
   if (original.empty() || expected.empty()) {
@@ -238,11 +329,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::size_t pageSize = original[0x14] == 0 ? 2048 : 4096;
-  const auto dataRanges = recordData(original);
+  const auto encryption = decoded(original, password);
+  const std::string& plain = encryption ? encryption->plain : original;
+  const auto dataRanges = recordData(original, plain, password);
+  if (dataRanges.empty()) {
+    std::cerr << source << ": no record data found (a password missing?)\n";
+    return 2;
+  }
+  // A changed byte changes what its block decrypts to (and, chained, the next block's byte).
+  const std::size_t block = encryption ? encryption->block : 1;
+  const std::size_t reach = encryption ? encryption->reach : 1;
   const auto hitsRecordData = [&](const std::vector<std::size_t>& changed) {
     for (const std::size_t at : changed) {
+      const std::size_t from = at / block * block;
       for (const auto& [start, end] : dataRanges) {
-        if (at >= start && at < end) return true;
+        if (from < end && from + reach > start) return true;
       }
     }
     return false;
@@ -256,18 +357,33 @@ int main(int argc, char** argv) {
 
   fs::remove_all(out);
   fs::create_directories(out);
+  // The undamaged file first: it must convert exactly (a password missing or wrong would make
+  // every copy a harmless-looking error).
+  {
+    const fs::path dir = out / "undamaged";
+    fs::create_directories(dir);
+    writeBytes(dir / source.filename(), original);
+    const Run run = runProgram(cli, dir / source.filename(), dir, timeout, environment);
+    if (run.hung || run.signal != 0 || run.status != 0 ||
+        readBytes(dir / "brimvale.csv") != expected) {
+      std::cerr << source << ": the undamaged file does not convert to " << expectedPath << ": "
+                << readBytes(dir / "stderr.txt");
+      return 2;
+    }
+    fs::remove_all(dir);
+  }
   std::mt19937_64 random(seed);
   std::map<std::string, std::array<int, outcomeCount>> table;
   int failures = 0;
   for (int n = 0; n < count; ++n) {
     const std::string& kind = kinds[static_cast<std::size_t>(n) % kinds.size()];
-    const Damage damaged = damage(original, kind, pageSize, random);
+    const Damage damaged = damage(original, plain, kind, pageSize, random);
     const fs::path dir = out / ("copy-" + std::to_string(n));
     fs::create_directories(dir);
     const fs::path database = dir / source.filename();
     writeBytes(database, damaged.bytes);
     writeBytes(dir / "brimvale.csv", earlierExport);
-    const Run run = runProgram(cli, database, dir, timeout);
+    const Run run = runProgram(cli, database, dir, timeout, environment);
     const std::string output = readBytes(dir / "brimvale.csv");
     Outcome outcome;
     if (run.hung) {
@@ -304,6 +420,9 @@ int main(int argc, char** argv) {
   }
 
   std::cout << source.filename().string() << ": " << count << " damaged copies, seed " << seed
+            << (encryption ? ", encrypted"
+                : password ? ", with a password"
+                           : "")
             << '\n';
   for (const auto& [kind, counts] : table) {
     std::cout << "  " << kind << ":";

@@ -1,7 +1,8 @@
 #!/bin/sh
 # A long campaign of damaged databases through the command-line program: COUNT copies of each
-# fixture (default 2500, so 10,000 in all), and a few hundred of each benchmark database when
-# they are there. Build first (scripts/test-all.sh or cmake --build --preset native).
+# fixture (default 2500, so 10,000 in all), as many of each database with a password or
+# encryption, and a few hundred of each benchmark database when they are there. Build first
+# (scripts/test-all.sh or cmake --build --preset native).
 #   tests/fuzz/damage_campaign.sh [-b build-dir] [-n count] [-s seed]
 set -e
 cd "$(dirname "$0")/../.."
@@ -26,6 +27,18 @@ for database in accounts.mdb accounts.accdb moved_rows.mdb moved_rows.accdb; do
     --expected "tests/data/$database.expected.csv" --out "$out/$database" \
     --count "$count" --seed "$seed" || status=1
 done
+# Encrypted databases and databases with a password, beside the repository (never part of it).
+protected=../shared/fixtures/protected
+if [ -r "$protected/passwords.txt" ]; then
+  for database in enc_rc4_cryptoapi_40bit.accdb enc_rc4_cryptoapi.accdb enc_agile_aes256.accdb \
+      enc_nonstandard_aes256_sha1.accdb enc_jet4_rc4.mdb pw_jet4_v2000.mdb; do
+    "$tool" --cli "$cli" --database "$protected/$database" \
+      --expected "$protected/$database.expected.csv" --passwords "$protected/passwords.txt" \
+      --out "$out/$database" --count "$count" --seed "$seed" || status=1
+  done
+else
+  echo "no databases with a password in $protected: their damaged copies not tried"
+fi
 bench=../shared/bench
 if [ -r "$bench/accounts_200k.mdb" ]; then
   expected=$out/accounts_200k.expected.csv

@@ -52,6 +52,15 @@ ProgramRun runProgram(const fs::path& program, const fs::path& argument, const f
 const std::string repairAdvice =
     ": the database is damaged; repair it with Access's Compact and Repair";
 
+// What the window and the command line say around the reader's details of a damaged database.
+const std::string damagedLead = "The database is damaged.\n";
+const std::string damagedAdvice =
+    "\n\nRepair it in Access (Database Tools, Compact and Repair Database) and convert again.";
+
+std::string shownDamage(const std::string& details) {
+  return damagedLead + details + damagedAdvice;
+}
+
 TEST(DamagedDatabase, EveryKnownCrashIsSmallAndHasItsNote) {
   const std::string notes = readBytes(knownCrashes / "NOTES");
   const auto inputs = knownCrashInputs();
@@ -87,7 +96,8 @@ TEST(DamagedDatabase, ADefinitionOnPageZeroIsAClearError) {
   ASSERT_FALSE(result);
   EXPECT_EQ(
       result.error().message,
-      "failed to open Accounts table: a table definition is said to be on page 0" + repairAdvice);
+      shownDamage("failed to open Accounts table: a table definition is said to be on page 0" +
+                  repairAdvice));
 }
 
 // Its catalog's usage map points to a row that does not exist; the catalog's pages are found
@@ -120,14 +130,15 @@ TEST(DamagedDatabase, ABenchmarkDatabaseCutShortEndsInAClearError) {
   }
   const auto result = brimvale::BrimvaleToCSV(database.string());
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message,
-            "failed to open Accounts table: the table definition on page 24 gives 200000 rows, "
-            "more than the file can hold" +
-                repairAdvice);
+  const std::string details =
+      "failed to open Accounts table: the table definition on page 24 gives 200000 rows, more "
+      "than the file can hold" +
+      repairAdvice;
+  EXPECT_EQ(result.error().message, shownDamage(details));
 
   const ProgramRun run = runProgram(CLI_PROGRAM, database, dir.path());
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find(result.error().message), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(details), std::string::npos) << run.err;
 }
 
 // A data page copied over another one of the same table: the records of one page twice, those of
@@ -146,9 +157,9 @@ TEST(DamagedDatabase, ABenchmarkDatabaseWithAPageCopiedOverAnotherEndsInAClearEr
     ASSERT_TRUE(testing_support::writeBytes(dir.path() / "accounts_200k.mdb", bytes));
     const auto result = brimvale::BrimvaleToCSV((dir.path() / "accounts_200k.mdb").string());
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().message.starts_with("failed to read Accounts table: "))
-        << result.error().message;
-    EXPECT_TRUE(result.error().message.ends_with(repairAdvice)) << result.error().message;
+    const std::string& shown = result.error().message;
+    EXPECT_TRUE(shown.starts_with(damagedLead + "failed to read Accounts table: ")) << shown;
+    EXPECT_TRUE(shown.ends_with(repairAdvice + damagedAdvice)) << shown;
     EXPECT_FALSE(fs::exists(dir.path() / "brimvale.csv"));
   }
 }

@@ -95,4 +95,11 @@ add_fuzz_target(mdb_patch_fuzz
                 LIBRARIES brimvale_mdb)
 target_compile_definitions(mdb_patch_fuzz PRIVATE TEST_DATA_DIR="${ACCESS2CSV_TEST_DATA}")
 
+# The encryption header of an encrypted Access 2007 and later database and its agile descriptor.
+add_fuzz_target(encryption_header_fuzz
+                RUNS 20000
+                OPTIONS -max_len=4096 -timeout=20
+                SOURCES encryption_header_fuzz.cpp
+                LIBRARIES brimvale_mdb)
+
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.txt CONTENT "${_fuzz_list}")

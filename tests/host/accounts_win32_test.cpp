@@ -1,6 +1,6 @@
 // The Windows reader chosen by default: ADO over fake objects in front of our own reader on real
 // files. A provider that opens the file wins; our reader reads only after both providers have
-// failed; what both fail on gives openDB's message with our reader's reason.
+// failed; what both fail on gives our reader's reason and kind.
 #include <gtest/gtest.h>
 
 // All of COM and OLE Automation comes with it.
@@ -31,6 +31,11 @@ const std::string cannotCreate =
 const std::string cannotOpen =
     "failed to open database file.\n\nPlease install Microsoft Access Database "
     "Engine:\nhttps://www.microsoft.com/en-us/download/details.aspx?id=54920";
+const std::string bitness =
+    sizeof(void*) == 8 ? "This is the 64-bit access2csv; a 32-bit Access Database Engine can only "
+                         "be used by the 32-bit build."
+                       : "This is the 32-bit access2csv; a 64-bit Access Database Engine can only "
+                         "be used by the 64-bit build.";
 
 const std::string header =
     "\xEF\xBB\xBF"
@@ -39,8 +44,11 @@ const std::string header =
 // What the fake ADO table holds, so that the file's records show when our reader read instead.
 const std::string adoOutput = header + "through ADO,,,,,,,,,,,,,,,\n";
 
-std::string openEvent(const std::string& provider, const std::string& path) {
-  return "call Connection.Open(\"Provider=" + provider + ";Data Source=" + path + ";\")";
+// `properties` as they stand after the data source, such as a quoted database password.
+std::string openEvent(const std::string& provider, const std::string& path,
+                      const std::string& properties = "") {
+  return "call Connection.Open(\"Provider=" + provider + ";Data Source=" + path + ";" + properties +
+         "\")";
 }
 
 // One database in a scratch folder, converted through the Windows readers with fake ADO objects;
@@ -55,14 +63,10 @@ class ReaderChoice : public ::testing::Test {
               ado.log.events.push_back("open file " + path);
               return win32::openDatabaseFile(path);
             },
-        .providerRegistered =
-            [this](std::string_view provider) {
-              return aceRegistered && provider == "Microsoft.ACE.OLEDB.12.0";
-            },
     };
     ConversionPlatform platform;
     platform.openAccounts = [&](const std::string& path) {
-      return openWindowsAccounts(path, reader, readers);
+      return openWindowsAccounts(path, reader, readers, options);
     };
     platform.createFile = win32::createOutputFile;
     return convertAccounts(utf8(database), platform);
@@ -73,7 +77,7 @@ class ReaderChoice : public ::testing::Test {
   std::string output() const { return readBytes(dir.path() / "brimvale.csv"); }
 
   FakeAdo ado{{Column{named(u"Username"), {replyText(u"through ADO")}}}};
-  bool aceRegistered = false;
+  ReadOptions options;
   ScratchDir dir;
   const std::filesystem::path accounts = dir.copy(dataDir / "accounts.mdb", "accounts.mdb");
   const std::string accountsPath = utf8(accounts);
@@ -184,6 +188,36 @@ TEST_F(ReaderChoice, AdoAloneNeverReadsTheFile) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
 }
 
+// The password that the user gave goes to each provider as the database password, quoted so that
+// what it holds stays in it, and then to our reader (accounts.mdb has none, and takes any).
+TEST_F(ReaderChoice, AGivenPasswordGoesToEachProviderAndThenToOurReader) {
+  options.password = "Pat's;\"Provider=Evil.1";
+  const std::string property = "Jet OLEDB:Database Password=\"Pat's;\"\"Provider=Evil.1\";";
+  providersFail();
+  const auto result = convert(accounts, Reader::automatic);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(output(), readBytes(dataDir / "accounts.mdb.expected.csv"));
+  EXPECT_EQ(ado.log.events,
+            (std::vector<std::string>{openEvent("Microsoft.ACE.OLEDB.12.0", accountsPath, property),
+                                      openEvent("Microsoft.Jet.OLEDB.4.0", accountsPath, property),
+                                      "release Connection", "open file " + accountsPath}));
+  EXPECT_TRUE(ado.allReleased());
+}
+
+TEST_F(ReaderChoice, AdoAloneGetsThePasswordToo) {
+  options.password = "shop";
+  ado.connection.define("Open", openingWith(u"Microsoft.Jet.OLEDB.4.0"));
+  const auto result = convert(accounts, Reader::ado);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(output(), adoOutput);
+  ASSERT_GE(ado.log.events.size(), 2u);
+  EXPECT_EQ(ado.log.events[0], openEvent("Microsoft.ACE.OLEDB.12.0", accountsPath,
+                                         "Jet OLEDB:Database Password=shop;"));
+  EXPECT_EQ(ado.log.events[1], openEvent("Microsoft.Jet.OLEDB.4.0", accountsPath,
+                                         "Jet OLEDB:Database Password=shop;"));
+  EXPECT_TRUE(ado.allReleased());
+}
+
 TEST_F(ReaderChoice, OurReaderAloneNeverAsksADO) {
   const auto result = convert(accounts, Reader::file);
   ASSERT_TRUE(result) << result.error().message;
@@ -192,11 +226,12 @@ TEST_F(ReaderChoice, OurReaderAloneNeverAsksADO) {
   EXPECT_EQ(ado.connection.addRefs(), 0);
 }
 
-// What our reader gives when it cannot read the file either, after both providers failed.
+// What our reader gives when it cannot read the file either, after both providers failed: its
+// own reason and kind, which the front ends word for the user.
 struct Unreadable {
   const char* name;
   std::function<std::filesystem::path(const ScratchDir&)> make;
-  bool aceRegistered;
+  Failure kind;
   std::function<std::string()> message;
 };
 
@@ -207,13 +242,13 @@ void PrintTo(const Unreadable& c, std::ostream* out) {
 class ReaderChoiceUnreadable : public ReaderChoice,
                                public ::testing::WithParamInterface<Unreadable> {};
 
-TEST_P(ReaderChoiceUnreadable, GivesOpenDBsMessageWithOurReason) {
+TEST_P(ReaderChoiceUnreadable, GivesOurReadersReasonAndKind) {
   providersFail();
-  aceRegistered = GetParam().aceRegistered;
   writeBytes(dir.path() / "brimvale.csv", "an earlier export\n");
   const auto result = convert(GetParam().make(dir), Reader::automatic);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, GetParam().message());
+  EXPECT_EQ(result.error().kind, GetParam().kind);
   EXPECT_EQ(output(), "an earlier export\n");
   EXPECT_TRUE(ado.allReleased());
 }
@@ -227,36 +262,29 @@ const std::string notAccess = "This file is not an Access database.";
 INSTANTIATE_TEST_SUITE_P(
     All, ReaderChoiceUnreadable,
     ::testing::Values(
-        // No engine of this build's bitness: which one it could use is worth saying.
-        Unreadable{
-            "NotADatabase", [](const ScratchDir& dir) { return copyOf(dir, "not_a_database.mdb"); },
-            false,
-            [] { return cannotOpen + "\n\n" + notAccess + "\n\n" + std::string(bitnessText()); }},
+        Unreadable{"NotADatabase",
+                   [](const ScratchDir& dir) { return copyOf(dir, "not_a_database.mdb"); },
+                   Failure::notDatabase, [] { return notAccess; }},
         Unreadable{"TruncatedFile",
-                   [](const ScratchDir& dir) { return copyOf(dir, "truncated.accdb"); }, false,
+                   [](const ScratchDir& dir) { return copyOf(dir, "truncated.accdb"); },
+                   Failure::damaged,
                    [] {
-                     return cannotOpen +
-                            "\n\nThe database is damaged: its list of tables cannot be read (the "
-                            "table definition on page 2 lies beyond the end of the file, which "
-                            "holds 2 pages). Repair it with Access's Compact and Repair.\n\n" +
-                            std::string(bitnessText());
+                     return std::string(
+                         "The database is damaged: its list of tables cannot be read (the table "
+                         "definition on page 2 lies beyond the end of the file, which holds 2 "
+                         "pages). Repair it with Access's Compact and Repair.");
                    }},
-        // The engine is there and failed too: its bitness is not the matter.
-        Unreadable{"NotADatabaseWithTheEngineRegistered",
-                   [](const ScratchDir& dir) { return copyOf(dir, "not_a_database.mdb"); }, true,
-                   [] { return cannotOpen + "\n\n" + notAccess; }},
-        // A file that cannot be opened at all is no engine's to read.
         Unreadable{"MissingFile", [](const ScratchDir& dir) { return dir.path() / "missing.mdb"; },
-                   false, [] { return cannotOpen + "\n\n" + fileErrorText(ERROR_FILE_NOT_FOUND); }},
+                   Failure::fileAccess, [] { return fileErrorText(ERROR_FILE_NOT_FOUND); }},
         Unreadable{"Folder",
                    [](const ScratchDir& dir) {
                      std::filesystem::create_directory(dir.path() / "folder.mdb");
                      return dir.path() / "folder.mdb";
                    },
-                   false, [] { return cannotOpen + "\n\nIt is a folder, not a file."; }},
-        // Our reader opened the file: its own texts pass as they are.
+                   Failure::fileAccess, [] { return std::string("It is a folder, not a file."); }},
         Unreadable{"NoAccountsTable",
-                   [](const ScratchDir& dir) { return copyOf(dir, "no_accounts.mdb"); }, false,
+                   [](const ScratchDir& dir) { return copyOf(dir, "no_accounts.mdb"); },
+                   Failure::noTable,
                    [] {
                      return std::string(
                          "failed to open Accounts table: the database has no table named "
@@ -265,15 +293,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BitnessText, NamesThisBuildAndTheEngineItCannotUse) {
-  if constexpr (sizeof(void*) == 8) {
-    EXPECT_EQ(bitnessText(),
-              "This is the 64-bit access2csv; a 32-bit Access Database Engine can only be used by "
-              "the 32-bit build.");
-  } else {
-    EXPECT_EQ(bitnessText(),
-              "This is the 32-bit access2csv; a 64-bit Access Database Engine can only be used by "
-              "the 64-bit build.");
-  }
+  EXPECT_EQ(bitnessText(), bitness);
+}
+
+// Where to get the engine; which bitness this build can use only where none of it is registered.
+TEST(EngineOffer, SaysWhichBitnessOnlyWhereNoProviderOfThisBuildsIsRegistered) {
+  const std::string download =
+      "Please install Microsoft Access Database Engine:\n"
+      "https://www.microsoft.com/en-us/download/details.aspx?id=54920";
+  EXPECT_EQ(engineOffer(true), download);
+  EXPECT_EQ(engineOffer(false), download + "\n\n" + bitness);
 }
 
 // The real thing under wine, whose ADO has no Access provider: our reader converts, and a file
@@ -289,14 +318,16 @@ TEST(WindowsRunWithoutAProvider, ConvertsWithOurReader) {
             readBytes(dataDir / "accounts.accdb.expected.csv"));
 }
 
-TEST(WindowsRunWithoutAProvider, AFileThatNoReaderReadsGetsTheWholeMessage) {
+// A file that no engine reads either: what is wrong and what to do, and no engine.
+TEST(WindowsRunWithoutAProvider, AFileThatNoReaderReadsSaysWhatItIs) {
   if (!runningUnderWine()) GTEST_SKIP() << "expects wine's ADO, which has no Access provider";
   ScratchDir dir;
   const auto database = dir.copy(dataDir / "not_a_database.mdb", "not_a_database.mdb");
   const auto result = BrimvaleToCSV(utf8(database));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message,
-            cannotOpen + "\n\n" + notAccess + "\n\n" + std::string(bitnessText()));
+            notAccess + "\n\nConvert the Brimvale database itself: an .mdb or .accdb file.");
+  EXPECT_EQ(result.error().kind, Failure::notDatabase);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "brimvale.csv"));
 }
 

@@ -5,10 +5,12 @@ session_dir=$(mktemp -d)
 session_pids=""
 session_wine=""
 session_app=""  # the program under test, until it has been waited for
+session_throttler=""
 
 session_end() {
   status=$?
   trap - EXIT HUP INT PIPE TERM
+  throttle_stop
   if [ -n "$session_app" ]; then kill "$session_app" 2>/dev/null || true; fi
   if [ -n "$session_wine" ]; then wineserver -k 2>/dev/null || true; fi
   for pid in $session_pids; do kill "$pid" 2>/dev/null || true; done
@@ -22,6 +24,26 @@ trap 'exit 1' HUP INT PIPE TERM
 fail() {
   echo "FAIL: $*" >&2
   exit 1
+}
+
+# A run takes well under a second on an idle machine, less than it takes progress to show, so a
+# test that watches a run makes the machine slow: throttle_start keeps the program under test
+# stopped (SIGSTOP) most of the time, as a busy machine would; nothing of the program changes.
+throttle_start() {
+  (while kill -STOP "$session_app" 2>/dev/null; do
+    sleep 0.19
+    kill -CONT "$session_app" 2>/dev/null || exit 0
+    sleep 0.01
+  done) &
+  session_throttler=$!
+}
+throttle_stop() {  # the program runs freely again (a stopped program would outlive the session)
+  if [ -n "$session_throttler" ]; then
+    kill "$session_throttler" 2>/dev/null || true
+    wait "$session_throttler" 2>/dev/null || true
+    session_throttler=""
+  fi
+  if [ -n "$session_app" ]; then kill -CONT "$session_app" 2>/dev/null || true; fi
 }
 
 # Exit status 77 tells ctest that the test was skipped.
@@ -95,4 +117,12 @@ start_wine() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then wineboot -i >/dev/null 2>&1; fi
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 ||
     fail "wine reg add failed"
+  # The title bar's buttons are glyphs of wine's Marlett font, which Debian's wine does not load
+  # from its own folder: without it they show as the letters 0, 1 and r.
+  fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  for marlett in /usr/share/wine/fonts/marlett.ttf /usr/lib/wine/fonts/marlett.ttf; do
+    if [ -f "$marlett" ] && [ ! -f "$fonts/marlett.ttf" ]; then
+      mkdir -p "$fonts" && cp "$marlett" "$fonts/"
+    fi
+  done
 }

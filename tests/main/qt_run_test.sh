@@ -4,9 +4,7 @@
 # can be moved; the output is the whole export. Closed with Alt+F4 during a second run, it stops
 # the run, leaves the earlier brimvale.csv as it was and nothing beside it, and ends with status 0.
 #
-# The run takes well under a second on an idle machine, less than it takes progress to show,
-# so the test makes the machine slow: it keeps the program stopped (SIGSTOP) most of the time,
-# as a busy machine would. Nothing else of the program is changed.
+# The run is slowed down as throttle_start (gui_session.sh) says.
 # usage: qt_run_test.sh PROGRAM DATABASE_200K EXPECTED_SHA256 SCREENSHOT_DIR
 set -eu
 program=$1 database=$2 expected_sha=$3 shots=$4
@@ -23,26 +21,6 @@ folder="$session_dir/shop"
 mkdir -p "$folder"
 cp "$database" "$folder/accounts.mdb"
 output="$folder/brimvale.csv"
-
-throttler=""
-throttle_start() {
-  (while kill -STOP "$session_app" 2>/dev/null; do
-    sleep 0.19
-    kill -CONT "$session_app" 2>/dev/null || exit 0
-    sleep 0.01
-  done) &
-  throttler=$!
-}
-throttle_stop() {
-  if [ -n "$throttler" ]; then
-    kill "$throttler" 2>/dev/null || true
-    wait "$throttler" 2>/dev/null || true
-    throttler=""
-  fi
-  if [ -n "$session_app" ]; then kill -CONT "$session_app" 2>/dev/null || true; fi
-}
-# A stopped program would outlive the session's end.
-trap 'st=$?; throttle_stop; (exit $st); session_end' EXIT
 
 outer_geometry() {  # ID: left top width height of the window with its frame
   info=$(xwininfo -id "$1")

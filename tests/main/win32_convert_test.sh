@@ -2,26 +2,46 @@
 # The Windows window under wine on a private X server, driven from the keyboard: "Browse...",
 # the database typed into the real file dialog, "Convert to CSV", then the "Success" box, whose
 # brimvale.csv must hold the expected bytes; "Quit" ends the program with status 0. Wine has no
-# Access provider, so our own reader converts.
-# usage: win32_convert_test.sh PROGRAM DATABASE EXPECTED_CSV SCREENSHOT_DIR WINEPREFIX
+# Access provider, so our own reader converts. The database is C:\Shop\Brimvale.mdb, as in the
+# screenshots of the README; with FOLDER_LENGTH, it is in a folder whose Windows name has that
+# many characters (a space among them), and the window hands the file API the \\?\ form of
+# every name in it, as wine's trace of its file calls shows.
+# usage: win32_convert_test.sh PROGRAM DATABASE EXPECTED_CSV SCREENSHOT_DIR WINEPREFIX [FOLDER_LENGTH]
 set -eu
-program=$1 database=$2 expected=$3 shots=$4 prefix=$5
+program=$1 database=$2 expected=$3 shots=$4 prefix=$5 length=${6:-}
 . "$(dirname "$0")/gui_session.sh"
 
 title='Convert Brimvale Database to Quorlen CSV'
 need_tools Xvfb openbox xdotool xwininfo xprop import cmp wine wineserver
 mkdir -p "$shots"
 
-# The database in a folder whose name has a space, as wine names it: drive Z: is the root.
-folder="$session_dir/Shop Data"
+folder="$session_dir/Shop"
+if [ -z "$length" ]; then
+  # C:\Shop is the session's folder, by a link that goes again with the session.
+  shop_link="$prefix/drive_c/Shop"
+  mkdir -p "$prefix/drive_c"
+  rm -f "$shop_link"
+  ln -s "$folder" "$shop_link"
+  trap 'status=$?; rm -f "$shop_link"; (exit "$status"); session_end' EXIT
+  windows_folder='C:\Shop'
+else
+  base="Z:$(printf '%s' "$session_dir" | tr / '\\')\\"
+  folder="$session_dir/Shop $(printf '%*s' "$((length - ${#base} - 5))" '' | tr ' ' 'x')"
+  windows_folder="$base$(basename "$folder")"
+  [ "${#windows_folder}" -eq "$length" ] || fail "the folder's name has ${#windows_folder} characters"
+fi
 mkdir -p "$folder"
-cp "$database" "$folder/"
-chmod u+w "$folder/$(basename "$database")"
-windows_path="Z:$(printf '%s' "$folder/$(basename "$database")" | tr / '\\')"
+cp "$database" "$folder/Brimvale.mdb"
+chmod u+w "$folder/Brimvale.mdb"
+windows_path="$windows_folder\\Brimvale.mdb"
 
 start_display 1366x768
 start_wine "$prefix"
-wine "$program" >"$session_dir/app.log" 2>&1 &
+if [ -n "$length" ]; then
+  WINEDEBUG=-all,+file wine "$program" >"$session_dir/app.log" 2>&1 &
+else
+  wine "$program" >"$session_dir/app.log" 2>&1 &
+fi
 session_app=$!
 
 shoot() {  # shoot ID FILE: the window as it is on the screen
@@ -60,8 +80,24 @@ import -window root "$shots/screen-with-success.png"
 shoot "$box" "$shots/success.png"
 shoot "$main" "$shots/window-with-success.png"
 cmp "$folder/brimvale.csv" "$expected" || fail "brimvale.csv differs from $expected"
-[ "$(ls "$folder")" = "$(printf '%s\nbrimvale.csv' "$(basename "$database")")" ] ||
-  fail "the folder holds $(ls "$folder" | tr '\n' ' ')"
+[ "$(ls -A "$folder" | tr '\n' ' ')" = "Brimvale.mdb brimvale.csv " ] ||
+  fail "the folder holds $(ls -A "$folder" | tr '\n' ' ')"
+if [ -n "$length" ]; then
+  # The window's own file calls in the folder: the database's open, the file written aside and
+  # the rename onto brimvale.csv, each with the long name.
+  traced=$(printf '%s' "$folder" | sed 's|^|Z:|; s|/|\\\\|g')
+  grep -F "$traced" "$session_dir/app.log" |
+    grep -E 'CreateFileW .* GENERIC_READ FILE_SHARE_READ FILE_SHARE_WRITE FILE_SHARE_DELETE +creation 3 attributes 0x110080$|CreateFileW .* GENERIC_WRITE .*creation 1 |MoveFileWithProgressW' \
+      >"$session_dir/calls.log" || true
+  [ "$(grep -c 'attributes 0x110080$' "$session_dir/calls.log")" -ge 1 ] &&
+    [ "$(grep -c 'creation 1 ' "$session_dir/calls.log")" -ge 1 ] &&
+    [ "$(grep -c MoveFileWithProgressW "$session_dir/calls.log")" -eq 1 ] ||
+    fail "no trace of the database's open, the file written aside and the rename: $(cat "$session_dir/calls.log")"
+  if grep -vF 'L"\\\\?\\Z:' "$session_dir/calls.log" >"$session_dir/plain.log" ||
+    grep -F MoveFileWithProgressW "$session_dir/calls.log" | grep -vqF ',L"\\\\?\\Z:'; then
+    fail "a name in the plain form: $(cat "$session_dir/plain.log")"
+  fi
+fi
 
 activate "$box"
 xdotool key Return
@@ -71,4 +107,4 @@ poll 10 no_window Success || fail "the \"Success\" box did not close"
 activate "$main"
 xdotool key Tab && sleep 0.2 && xdotool key space
 ends_with_status_0 "after \"Quit\""
-echo "ok: $windows_path chosen in the file dialog, converted (\"Success\"), brimvale.csv as expected; Quit ended with status 0"
+echo "ok: $windows_path (${#windows_path} characters) chosen in the file dialog, converted (\"Success\"), brimvale.csv as expected; Quit ended with status 0"

@@ -63,12 +63,13 @@ xdotool key Return
 poll 10 no_window 'Select MDB File' || fail "the file dialog did not take C:\\Shop\\Brimvale.mdb"
 
 # The run shows its progress in the title once it has taken a second:
-# "12,345 of 200,000 accounts - <title>".
+# "12,345 of 200,000 accounts - <title>". It is slowed down (throttle_start) to be watched.
 running() { xdotool getwindowname "$main" 2>/dev/null | grep -q " accounts - $title\$"; }
 activate "$main"
 sleep 0.3
 xdotool key Tab && sleep 0.2 && xdotool key space
-poll 30 running || fail "no progress in the title during the run (title: $(xdotool getwindowname "$main"))"
+throttle_start
+poll 60 running || fail "no progress in the title during the run (title: $(xdotool getwindowname "$main"))"
 
 case $mode in
 progress)
@@ -83,6 +84,7 @@ progress)
     -unique-colors -format %w info:)
   [ "$colours" -ge 2 ] || fail "the progress bar shows one colour only: not painted mid-run"
   echo "mid-run: \"$during\", $colours colours in the bar"
+  throttle_stop
   poll 120 has_window Success ||
     fail "no \"Success\" box after the run$(has_window Error && echo ': an "Error" box came')"
   [ "$(xdotool getwindowname "$main")" = "$title" ] || fail "the title did not come back"
@@ -103,6 +105,7 @@ progress)
   ;;
 close)
   xdotool key alt+F4
+  poll 60 app_ended || fail "the program did not end after Alt+F4 during the run"
   ends_with_status_0 "after Alt+F4 during the run"
   has_window Success && fail "a \"Success\" box came after the window was closed"
   ls -l --time-style=full-iso "$folder" >"$session_dir/after"

@@ -1,8 +1,6 @@
 // Databases that cannot be read: each fails with its exact text, and nothing is written or lost.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -10,6 +8,7 @@
 #include "brimvale/host/export_accounts.h"
 #include "tests/mdb/bad_inputs.h"
 #include "tests/mdb/database_edit.h"
+#include "tests/mdb/encrypted_database.h"
 #include "tests/mdb/our_reader_run.h"
 
 using namespace brimvale;
@@ -19,20 +18,6 @@ namespace {
 
 const std::filesystem::path dataDir = TEST_DATA_DIR;
 
-const std::map<std::string, Failure> failureKinds = {
-    {"MissingFile", Failure::fileAccess},
-    {"DirectoryAsDatabase", Failure::fileAccess},
-    {"NamedPipe", Failure::fileAccess},
-    {"EmptyFile", Failure::notDatabase},
-    {"TextFile", Failure::notDatabase},
-    {"ProtectedWithAPassword", Failure::passwordNeeded},
-    {"TruncatedFile", Failure::damaged},
-    {"NoAccountsTable", Failure::noTable},
-    {"NoAccountsTableInFolderWithSemicolonAndSpaces", Failure::noTable},
-    {"AccountsIsASavedQuery", Failure::noTable},
-    {"AccountsIsAnOdbcLink", Failure::noTable},
-};
-
 class BadDatabase : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(BadDatabase, FailsWithItsMessageAndWritesNothing) {
@@ -41,10 +26,7 @@ TEST_P(BadDatabase, FailsWithItsMessageAndWritesNothing) {
   const auto result = convertWithOurReader(database);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, GetParam().message);
-  // The kind, where the test names one.
-  if (const auto kind = failureKinds.find(GetParam().name); kind != failureKinds.end()) {
-    EXPECT_EQ(result.error().kind, kind->second);
-  }
+  EXPECT_EQ(result.error().kind, GetParam().kind);
   EXPECT_FALSE(std::filesystem::exists(database.parent_path() / "brimvale.csv"));
 }
 
@@ -88,38 +70,48 @@ INSTANTIATE_TEST_SUITE_P(
                    ::mkfifo((dir.path() / "pipe.mdb").c_str(), 0600);
                    return dir.path() / "pipe.mdb";
                  },
-                 "failed to open database file.\n\nIt is a named pipe, not a file."},
+                 "It is a named pipe, not a file.", Failure::fileAccess},
 #endif
         BadInput{"EncryptedWithAPassword",
+                 [](const ScratchDir& dir) {
+                   return edited(dir, "accounts.accdb", [](std::string& bytes) {
+                     bytes = encryptedDatabase(bytes, Encryption::agile, "shop");
+                   });
+                 },
+                 "The database is encrypted with a password; give its password to read it.",
+                 Failure::passwordNeeded},
+        BadInput{"EncryptionHeaderMissing",
                  [](const ScratchDir& dir) {
                    return edited(dir, "accounts.accdb", [](std::string& bytes) {
                      setHeaderBytes(bytes, 0x3E, le32Bytes(0x2468ACE0));
                    });
                  },
-                 "failed to open database file.\n\nThe database is encrypted with a password. "
-                 "Open it in Access, remove the password (File, Info, Decrypt Database) and "
-                 "convert it again."},
+                 "The database's encryption header is damaged (it has no version). Repair the "
+                 "database with Access, or use a backup.",
+                 Failure::damaged},
         BadInput{"ProtectedWithAPassword",
                  [](const ScratchDir& dir) {
                    return edited(dir, "accounts.mdb", [](std::string& bytes) {
                      bytes = withJet4Password(bytes, u"shop");
                    });
                  },
-                 "failed to open database file.\n\nThe database is protected with a password; "
-                 "give its password to read it."},
+                 "The database is protected with a password; give its password to read it.",
+                 Failure::passwordNeeded},
         BadInput{"AccountsIsASavedQuery",
                  [](const ScratchDir& dir) {
                    return edited(dir, "accounts.mdb",
                                  [](std::string& bytes) { setCatalogType(bytes, 5); });
                  },
-                 "failed to open Accounts table: Accounts is a saved query, not a table"},
+                 "failed to open Accounts table: Accounts is a saved query, not a table",
+                 Failure::noTable},
         BadInput{"AccountsIsAnOdbcLink",
                  [](const ScratchDir& dir) {
                    return edited(dir, "linked_front.mdb",
                                  [](std::string& bytes) { setCatalogType(bytes, 4); });
                  },
                  "failed to open Accounts table: Accounts is a link to an ODBC data source, not a "
-                 "table of an Access file"}),
+                 "table of an Access file",
+                 Failure::noTable}),
     [](const auto& info) { return info.param.name; });
 
 // A back end that is neither where the link says nor beside the front end.
@@ -150,6 +142,7 @@ TEST(LinkedTable, ADamagedBackEndSaysWhichFile) {
             "C:\\Brimvale\\Data\\linked_back.mdb, which cannot be opened (" +
                 noSuchFolder() + "), nor can " + utf8(dir.path() / "linked_back.mdb") +
                 " (This file is not an Access database.)");
+  EXPECT_EQ(result.error().kind, Failure::notDatabase);
 }
 
 TEST(OutputFile, ThatIsADirectoryIsNotCreated) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "brimvale/core/error.h"
 #include "tests/support/scratch_dir.h"
 
 #ifdef _WIN32
@@ -37,53 +38,56 @@ struct BadInput {
   std::string name;
   // Makes the database path inside the scratch directory.
   std::function<std::filesystem::path(const ScratchDir&)> make;
+  // Our reader's reason, and its kind.
   std::string message;
+  brimvale::Failure kind;
 };
 
 inline std::vector<BadInput> badInputs(const std::filesystem::path& dataDir) {
-  const std::string notAccess =
-      "failed to open database file.\n\nThis file is not an Access database.";
+  using brimvale::Failure;
+  const std::string notAccess = "This file is not an Access database.";
   return {
       {"MissingFile", [](const ScratchDir& dir) { return dir.path() / "missing.mdb"; },
-       "failed to open database file.\n\n" + noSuchFile()},
+       noSuchFile(), Failure::fileAccess},
       {"DirectoryAsDatabase",
        [](const ScratchDir& dir) {
          std::filesystem::create_directory(dir.path() / "folder.mdb");
          return dir.path() / "folder.mdb";
        },
 #ifdef _WIN32
-       "failed to open database file.\n\nIt is a folder, not a file."},
+       "It is a folder, not a file.", Failure::fileAccess},
 #else
-       "failed to open database file.\n\nIs a directory"},
+       "Is a directory", Failure::fileAccess},
 #endif
       {"EmptyFile",
        [](const ScratchDir& dir) {
          writeBytes(dir.path() / "empty.accdb", "");
          return dir.path() / "empty.accdb";
        },
-       notAccess},
+       notAccess, Failure::notDatabase},
       {"TextFile",
        [dataDir](const ScratchDir& dir) {
          return dir.copy(dataDir / "not_a_database.mdb", "not_a_database.mdb");
        },
-       notAccess},
+       notAccess, Failure::notDatabase},
       {"TruncatedFile",
        [dataDir](const ScratchDir& dir) {
          return dir.copy(dataDir / "truncated.accdb", "truncated.accdb");
        },
-       "failed to open database file.\n\nThe database is damaged: its list of tables cannot be "
-       "read (the table definition on page 2 lies beyond the end of the file, which holds 2 "
-       "pages). Repair it with Access's Compact and Repair."},
+       "The database is damaged: its list of tables cannot be read (the table definition on page "
+       "2 lies beyond the end of the file, which holds 2 pages). Repair it with Access's Compact "
+       "and Repair.",
+       Failure::damaged},
       {"NoAccountsTable",
        [dataDir](const ScratchDir& dir) {
          return dir.copy(dataDir / "no_accounts.mdb", "no_accounts.mdb");
        },
-       "failed to open Accounts table: the database has no table named Accounts"},
+       "failed to open Accounts table: the database has no table named Accounts", Failure::noTable},
       {"NoAccountsTableInFolderWithSemicolonAndSpaces",
        [dataDir](const ScratchDir& dir) {
          return dir.copy(dataDir / "no_accounts.mdb", "shop; old data/no_accounts.mdb");
        },
-       "failed to open Accounts table: the database has no table named Accounts"},
+       "failed to open Accounts table: the database has no table named Accounts", Failure::noTable},
   };
 }
 

@@ -85,6 +85,19 @@ TEST(LinkedSource, IsTheTextBeforeTheFirstSemicolon) {
   EXPECT_EQ(linkedSourceKind("Excel 12.0 Xml;HDR=YES;DATABASE=C:\\book.xlsx"), "Excel 12.0 Xml");
   EXPECT_EQ(linkedSourceKind("Text;DSN=Prices;FMT=Delimited;DATABASE=C:\\dir"), "Text");
   EXPECT_EQ(linkedSourceKind("ODBC;DSN=shop"), "ODBC");
+  EXPECT_EQ(linkedSourceKind("MS Access;PWD=x;"), "");
+  EXPECT_EQ(linkedSourceKind(" ms access ;PWD=x"), "");
+}
+
+TEST(LinkedSource, ConnectionPartsAreFoundWithoutRegardToCaseAndPasswordsNeverShown) {
+  const std::string_view connect = "ODBC;DSN=Shop;uid=sa;Pwd=a=b;PASSWORD=c;DATABASE=C:\\x.mdb";
+  EXPECT_EQ(connectionValue(connect, "PWD"), "a=b");
+  EXPECT_EQ(connectionValue(connect, "database"), "C:\\x.mdb");
+  EXPECT_EQ(connectionValue(connect, "ODBC"), std::nullopt);  // the kind is no part
+  EXPECT_EQ(connectionValue("MS Access;PWD=;", "PWD"), "");
+  EXPECT_EQ(connectionValue("", "PWD"), std::nullopt);
+  EXPECT_EQ(shownConnection(connect), "ODBC;DSN=Shop;uid=sa;Pwd=;PASSWORD=;DATABASE=C:\\x.mdb");
+  EXPECT_EQ(shownConnection("ODBC;DSN=Shop"), "ODBC;DSN=Shop");
 }
 
 }  // namespace

@@ -283,8 +283,8 @@ TEST(GivenCodePage, ThatThisProgramCannotReadIsRefused) {
       exportAccounts(dir.text("gbk.mdb"), {}, Reader::file, ReadOptions{.codePage = 1361});
   ASSERT_FALSE(exported);
   EXPECT_EQ(exported.error().message,
-            "failed to open database file.\n\nThe code page given for the database's text, 1361, "
-            "is none that this program can read.");
+            "The code page given for the database's text, 1361, is none that this program can "
+            "read.");
   EXPECT_EQ(exported.error().kind, Failure::unsupported);
   EXPECT_FALSE(fs::exists(dir.path() / "brimvale.csv"));
 }
@@ -295,8 +295,7 @@ TEST(HeaderCodePage, ThatThisProgramCannotReadIsRefused) {
   const auto exported = exportAccounts(dir.text("johab.mdb"), {}, Reader::file);
   ASSERT_FALSE(exported);
   EXPECT_EQ(exported.error().message,
-            "failed to open database file.\n\nThe database's text is in code page 1361, which "
-            "this program cannot read.");
+            "The database's text is in code page 1361, which this program cannot read.");
   EXPECT_EQ(exported.error().kind, Failure::unsupported);
 }
 

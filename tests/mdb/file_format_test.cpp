@@ -61,15 +61,15 @@ TEST(FileFormat, RefusesWhatItCannotRead) {
        "The database is in a format that this program does not know (format code 7), newer "
        "than Access 2019.",
        Failure::unsupported},
-      {"encrypted accdb",
+      {"accdb with a key but no encryption header",
        [&] {
          std::string bytes = accdb;
          setHeaderBytes(bytes, 0x3E, le32Bytes(0x12345678));
          return bytes;
        }(),
-       "The database is encrypted with a password. Open it in Access, remove the password "
-       "(File, Info, Decrypt Database) and convert it again.",
-       Failure::unsupported},
+       "The database's encryption header is damaged (it has no version). Repair the database "
+       "with Access, or use a backup.",
+       Failure::damaged},
   };
   for (const auto& c : cases) {
     const auto header = headerOf(c.bytes);

@@ -12,6 +12,7 @@
 #include "brimvale/mdb/database.h"
 #include "brimvale/mdb/mdb_reader.h"
 #include "tests/mdb/database_edit.h"
+#include "tests/mdb/encrypted_database.h"
 #include "tests/mdb/protected_databases.h"
 #include "tests/support/scratch_dir.h"
 
@@ -45,11 +46,6 @@ bool hasAccounts(const ProtectedDatabase& database) {
   return fs::exists(protectedDir / (database.file + ".expected.csv"));
 }
 
-// The Access 2007 and later files, encrypted with their password, are not read yet.
-bool readable(const ProtectedDatabase& database) {
-  return database.file.ends_with(".mdb");
-}
-
 class ProtectedDatabases : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,7 +57,7 @@ class ProtectedDatabases : public ::testing::Test {
 
 TEST_F(ProtectedDatabases, EachConvertsWithItsPassword) {
   for (const auto& database : databases_) {
-    if (!hasAccounts(database) || !readable(database)) continue;
+    if (!hasAccounts(database)) continue;
     SCOPED_TRACE(database.file);
     const ScratchDir dir;
     const auto result = convert(database.file, dir.path() / "brimvale.csv", database.password);
@@ -75,7 +71,7 @@ TEST_F(ProtectedDatabases, EachConvertsWithItsPassword) {
 TEST_F(ProtectedDatabases, AWrongOrMissingPasswordFailsAndWritesNothing) {
   int tried = 0;
   for (const auto& database : databases_) {
-    if (!database.password || !readable(database)) continue;
+    if (!database.password) continue;
     ++tried;
     const struct {
       std::optional<std::string> given;
@@ -169,6 +165,34 @@ TEST_F(ProtectedDatabases, AnAccess97PasswordIsCompared) {
       ASSERT_FALSE(opened);
       EXPECT_EQ(opened.error().kind, *c.kind);
     }
+  }
+}
+
+// Each kind of encryption, made here from accounts.accdb the way Access makes it (standard AES
+// has no public sample): the file converts like the plain one with its password, and not
+// without it. The password holds what a connection string or a careless quoting would trip on.
+TEST(EncryptedDatabase, EachKindConvertsLikeThePlainOne) {
+  const fs::path dataDir = TEST_DATA_DIR;
+  const std::string plain = readBytes(dataDir / "accounts.accdb");
+  const std::string expected = readBytes(dataDir / "accounts.accdb.expected.csv");
+  const std::string password = "S3cret;\"Pwd'=";
+  for (const auto kind :
+       {Encryption::rc4Base40, Encryption::rc4Strong128, Encryption::aesStandard128,
+        Encryption::aesNonstandard256, Encryption::agile}) {
+    SCOPED_TRACE(encryptionName(kind));
+    const ScratchDir dir;
+    const auto database = dir.path() / "accounts.accdb";
+    ASSERT_TRUE(writeBytes(database, encryptedDatabase(plain, kind, password)));
+    const auto converted =
+        exportAccounts(utf8(database), {}, Reader::file, ReadOptions{.password = password});
+    ASSERT_TRUE(converted) << converted.error().message;
+    EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), expected);
+    fs::remove(dir.path() / "brimvale.csv");
+    const auto wrong = exportAccounts(utf8(database), {}, Reader::file,
+                                      ReadOptions{.password = password.substr(1)});
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error().kind, Failure::passwordWrong);
+    EXPECT_FALSE(fs::exists(dir.path() / "brimvale.csv"));
   }
 }
 

@@ -397,7 +397,9 @@ TEST_P(RealworldDatabase, WithoutAccountsFailsClearlyAndWritesNothing) {
   const auto result = BrimvaleToCSV(database.string());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message,
-            "failed to open Accounts table: the database has no table named Accounts");
+            "The database has no Accounts table that access2csv can read.\n"
+            "failed to open Accounts table: the database has no table named Accounts\n\n"
+            "Convert the Brimvale database that holds the accounts.");
   EXPECT_EQ(result.error().kind, Failure::noTable);
   EXPECT_FALSE(fs::exists(dir.path() / "brimvale.csv"));
 }

@@ -66,10 +66,11 @@ inline std::string rebuiltRow(brimvale::mdb::Bytes row,
 }  // namespace relinking
 
 // `front` with its link `linkName` pointed at the table `foreignName` of `database` (stored as
-// given, so a relative path stays relative); empty when the row is not found or the new row
-// does not fit its page.
+// given, so a relative path stays relative), and with the connection text `connect` when one is
+// given; empty when the row is not found or the new row does not fit its page.
 inline std::string relinkedFrontEnd(std::string front, std::string_view linkName,
-                                    std::string_view database, std::string_view foreignName) {
+                                    std::string_view database, std::string_view foreignName,
+                                    std::optional<std::string_view> connect = std::nullopt) {
   using namespace brimvale::mdb;
   using namespace relinking;
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(front.data()), front.size());
@@ -81,20 +82,25 @@ inline std::string relinkedFrontEnd(std::string front, std::string_view linkName
   if (!catalog) return {};
   const Column* name = nullptr;
   std::vector<std::optional<std::string>> newValues;
+  std::vector<std::uint16_t> filled;  // the columns given a value, by their bit in the null mask
   for (const Column& column : catalog->columns) {
     if (column.name == "Name") name = &column;
     std::optional<std::string> value;
-    if (column.name == "Database") {
-      // Long Text, inline: its length with the inline flag, eight bytes, the text.
-      const std::string text = utf16(database);
-      value = std::string(12, '\0') + text;
+    // Long Text, inline: its length with the inline flag, eight bytes, the text.
+    const auto longText = [](std::string_view ascii) {
+      const std::string text = utf16(ascii);
+      std::string inlined = std::string(12, '\0') + text;
       const std::uint32_t word = static_cast<std::uint32_t>(text.size()) | 0x80000000u;
-      for (int i = 0; i < 4; ++i) (*value)[i] = static_cast<char>(word >> (8 * i));
-    }
+      for (int i = 0; i < 4; ++i) inlined[i] = static_cast<char>(word >> (8 * i));
+      return inlined;
+    };
+    if (column.name == "Database") value = longText(database);
+    if (column.name == "Connect" && connect) value = longText(*connect);
     if (column.name == "ForeignName") value = utf16(foreignName);
     if (value && !column.fixed) {
       if (newValues.size() <= column.varIndex) newValues.resize(column.varIndex + 1);
       newValues[column.varIndex] = value;
+      filled.push_back(column.number);
     }
   }
   if (name == nullptr) return {};
@@ -115,7 +121,12 @@ inline std::string relinkedFrontEnd(std::string front, std::string_view linkName
           text != linkName) {
         continue;
       }
-      const std::string rebuilt = rebuiltRow(slot->bytes, newValues);
+      std::string rebuilt = rebuiltRow(slot->bytes, newValues);
+      // A value where the row held none: its bit in the null mask says it is there.
+      const std::size_t maskAt = rebuilt.size() - (le16(slot->bytes, 0) + 7u) / 8;
+      for (const std::uint16_t number : filled)
+        rebuilt[maskAt + number / 8] =
+            static_cast<char>(rebuilt[maskAt + number / 8] | (1 << (number % 8)));
       // The new row goes below the lowest one, its entry after the last; the old one is
       // marked deleted.
       const std::size_t table = format.dataRowCount + 2;

@@ -81,6 +81,73 @@ INSTANTIATE_TEST_SUITE_P(
                  "A"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The fast ways over ASCII runs stop at the first character that is not ASCII wherever it
+// lies in a piece of sixteen bytes, and take up the run again after it: every character kind
+// at every place between runs of every length up to past two pieces, appended after earlier
+// text as the conversion appends each field.
+struct Interruption {
+  const char* name;
+  std::vector<std::uint8_t> stored;  // in the text's own form: a unit, or bytes of a run
+  std::string text;
+};
+
+std::string asciiRun(std::size_t length) {
+  std::string run;
+  for (std::size_t i = 0; i < length; ++i) run += static_cast<char>('a' + i % 26);
+  return run;
+}
+
+std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> left,
+                                    const std::vector<std::uint8_t>& right) {
+  left.insert(left.end(), right.begin(), right.end());
+  return left;
+}
+
+std::vector<std::uint8_t> latin1Bytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
+
+TEST(UnicodeText, ACharacterAnywhereBetweenAsciiRuns) {
+  const std::vector<Interruption> plain = {
+      {"two-byte", utf16(u"\u00E9"), "\u00E9"},
+      {"Greek", utf16(u"\u0393"), "\u0393"},
+      {"CJK", utf16(u"\u5C71"), "\u5C71"},
+      {"surrogate pair", {0x3D, 0xD8, 0x00, 0xDE}, "\U0001F600"},
+      {"zero unit", {0x00, 0x00}, std::string(1, '\0')},
+      {"unit 0x80", {0x80, 0x00}, "\u0080"},
+      {"unit 0x100", {0x00, 0x01}, "\u0100"},
+  };
+  // In the compressed form, a Latin-1 byte; or a zero byte, two bytes per character, and back.
+  const std::vector<Interruption> compressedForm = {
+      {"Latin-1", {0xE9}, "\u00E9"},
+      {"byte 0x80", {0x80}, "\u0080"},
+      {"two-byte run", {0x00, 0x71, 0x5C, 0x00}, "\u5C71"},
+  };
+  const std::vector<std::size_t> lengths = {0, 1, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 40};
+  for (const std::size_t before : lengths) {
+    for (const std::size_t after : lengths) {
+      const std::string head = asciiRun(before);
+      const std::string tail = asciiRun(after + 3).substr(3);
+      for (const Interruption& c : plain) {
+        std::string out = "earlier,";
+        appendUnicodeText(utf16(std::u16string(head.begin(), head.end())) + c.stored +
+                              utf16(std::u16string(tail.begin(), tail.end())),
+                          out);
+        EXPECT_EQ(out, "earlier," + head + c.text + tail)
+            << c.name << " after " << before << ", before " << after;
+      }
+      for (const Interruption& c : compressedForm) {
+        std::string out = "earlier,";
+        // Twice, so the fast way is taken up again after the first.
+        appendUnicodeText(
+            compressed(head) + c.stored + latin1Bytes(tail) + c.stored + latin1Bytes(head), out);
+        EXPECT_EQ(out, "earlier," + head + c.text + tail + c.text + head)
+            << c.name << " after " << before << ", before " << after;
+      }
+    }
+  }
+}
+
 struct CodePageCase {
   const char* name;
   unsigned codePage;

@@ -44,7 +44,8 @@ TEST(CutDatabase, FailsPartWayLeavingTheEarlierExportAndNothingElse) {
     writeBytes(dir.path() / "brimvale.csv", earlierExport);
     const auto result = BrimvaleToCSV(dir.text("accounts.mdb"));
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().message.starts_with("failed to read Accounts table: "))
+    EXPECT_TRUE(result.error().message.starts_with(
+        "The database is damaged.\nfailed to read Accounts table: "))
         << result.error().message;
     EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"accounts.mdb", "brimvale.csv"}));
@@ -62,6 +63,7 @@ TEST(CutDatabase, TheSampleCutInsideItsLastPageFailsAtItsEighthRecord) {
   const auto result = BrimvaleToCSV(dir.text("accounts.mdb"));
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().message.starts_with(
+      "The database is damaged.\n"
       "failed to read Accounts table: the value of Comment in record 8 cannot be read"))
       << result.error().message;
   EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"), earlierExport);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "brimvale/core/csv_writer.h"
 #include "tests/posix/paused_process.h"
 #include "tests/support/export_files.h"
 #include "tests/support/scratch_dir.h"
@@ -18,6 +19,8 @@
 using namespace testing_support;
 
 namespace {
+
+static_assert(csvWriterBufferSize == brimvale::CsvWriter::bufferSize);
 
 struct Interrupt {
   const char* name;

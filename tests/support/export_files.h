@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "brimvale/core/csv_writer.h"
 #include "tests/support/scratch_dir.h"
 
 namespace testing_support {
@@ -40,8 +40,9 @@ inline bool isAsideName(const std::string& name) {
 // The run that the interrupt tests pause: records of 1.5 KB (1516 bytes with their commas and
 // LF), each all of one letter, paused once two of the CSV writer's buffers have reached the disk
 // (after the 132 bytes of the header), half-way through.
-constexpr int pausedRunPauseAt =
-    static_cast<int>((2 * brimvale::CsvWriter::bufferSize - 132) / 1516 + 1);
+// The CSV writer's buffer (CsvWriter::bufferSize, which the run tests check it against).
+constexpr std::size_t csvWriterBufferSize = 64 * 1024;
+constexpr int pausedRunPauseAt = static_cast<int>((2 * csvWriterBufferSize - 132) / 1516 + 1);
 constexpr int pausedRunRecords = 2 * pausedRunPauseAt;
 
 // The whole export of that run when it is let go.
@@ -60,8 +61,7 @@ inline void expectHalfWay(const ScratchDir& dir) {
   const auto names = namesIn(dir.path());
   ASSERT_EQ(names.size(), 2u);
   EXPECT_TRUE(isAsideName(names.front())) << names.front();
-  EXPECT_GE(std::filesystem::file_size(dir.path() / names.front()),
-            2 * brimvale::CsvWriter::bufferSize);
+  EXPECT_GE(std::filesystem::file_size(dir.path() / names.front()), 2 * csvWriterBufferSize);
 }
 
 }  // namespace testing_support

@@ -12,6 +12,7 @@
 
 #include "brimvale/win32/database_file.h"
 #include "brimvale/win32/error_text.h"
+#include "brimvale/win32/long_path.h"
 #include "brimvale/win32/owners.h"
 #include "brimvale/win32/wide.h"
 #include "tests/support/scratch_dir.h"
@@ -77,43 +78,6 @@ TEST(Win32DatabaseFile, ReadsARelativePath) {
   ASSERT_TRUE(file) << file.error();
   EXPECT_EQ(readAt(**file, 0, 8), "relative");
 }
-
-struct ApiPathCase {
-  const char* name;
-  std::string path;
-  std::wstring expected;
-};
-
-void PrintTo(const ApiPathCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
-class FileApiPath : public ::testing::TestWithParam<ApiPathCase> {};
-
-TEST_P(FileApiPath, UsesTheVerbatimFormOnlyForALongName) {
-  EXPECT_EQ(win32::fileApiPath(GetParam().path), GetParam().expected);
-}
-
-const std::string longSegment(200, 'x');
-const std::wstring longSegmentWide(200, L'x');
-
-INSTANTIATE_TEST_SUITE_P(
-    All, FileApiPath,
-    ::testing::Values(
-        ApiPathCase{"Short", R"(C:\Shop\data.mdb)", LR"(C:\Shop\data.mdb)"},
-        ApiPathCase{"ShortWithSlashesAndDots", "C:/Shop/../data.mdb", L"C:/Shop/../data.mdb"},
-        ApiPathCase{"ShortShare", R"(\\server\share\data.mdb)", LR"(\\server\share\data.mdb)"},
-        ApiPathCase{"LongDrive", R"(C:\)" + longSegment + R"(\)" + longSegment + R"(\data.mdb)",
-                    LR"(\\?\C:\)" + longSegmentWide + LR"(\)" + longSegmentWide + LR"(\data.mdb)"},
-        ApiPathCase{"LongCleaned", "C:/" + longSegment + "/./a/../" + longSegment + "/data.mdb",
-                    LR"(\\?\C:\)" + longSegmentWide + LR"(\)" + longSegmentWide + LR"(\data.mdb)"},
-        ApiPathCase{"LongShare",
-                    R"(\\server\share\)" + longSegment + R"(\)" + longSegment + R"(\data.mdb)",
-                    LR"(\\?\UNC\server\share\)" + longSegmentWide + LR"(\)" + longSegmentWide +
-                        LR"(\data.mdb)"},
-        ApiPathCase{"AlreadyVerbatim", R"(\\?\C:\Shop\data.mdb)", LR"(\\?\C:\Shop\data.mdb)"},
-        ApiPathCase{"Device", R"(\\.\C:\Shop\data.mdb)", LR"(\\.\C:\Shop\data.mdb)"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // Two folders of 150 letters each with a file in them, made and removed through the verbatim
 // form, where the plain API cannot reach on Windows.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "brimvale/core/csv_writer.h"
 #include "tests/support/export_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/win32/paused_process.h"
@@ -20,6 +21,8 @@
 using namespace testing_support;
 
 namespace {
+
+static_assert(csvWriterBufferSize == brimvale::CsvWriter::bufferSize);
 
 struct ConsoleEvent {
   const char* name;

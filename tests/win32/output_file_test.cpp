@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "brimvale/win32/error_text.h"
@@ -232,7 +231,8 @@ TEST(Win32File, WriteFailureNamesThePath) {
     ASSERT_TRUE(LockFile(locker.get(), 0, 0, 4096, 0));
     DWORD written = 0;
     if (WriteFile(writer.get(), "x", 1, &written, nullptr)) {
-      GTEST_SKIP() << "byte-range locks do not stop writes here (wine); see WriteToAFullDisk";
+      GTEST_SKIP() << "byte-range locks do not stop writes here (wine); see "
+                      "Win32NamedFile.WriteToAFullDisk";
     }
   }
   const std::string path = dir.text("brimvale.csv");
@@ -248,16 +248,14 @@ TEST(Win32File, WriteFailureNamesThePath) {
   UnlockFile(locker.get(), 0, 0, 4096, 0);
 }
 
-// Wine shows the host's /dev/full as a device on drive Z:; every write to it finds the disk
-// full. Windows has no such device.
-// A device holds no export to keep: it is written straight through, and stays what it is.
-TEST(Win32File, WriteToAFullDisk) {
+// Wine shows the host's /dev/full as a character device on drive Z:; every write to it finds
+// the disk full. Windows has no such device.
+// A device that the user names holds no export to keep: it is written straight through, nothing
+// is written aside of it, and it stays what it is.
+TEST(Win32NamedFile, WriteToAFullDisk) {
   if (!runningUnderWine()) GTEST_SKIP() << "needs wine's view of /dev/full";
-  // Known fault: since devices are opened write-only without waiting, wine's /dev/full is refused
-  // here; to be mended with the rest of the device handling on Windows.
-  GTEST_SKIP() << "known fault: a device named as the output is refused under wine";
   const std::string path = R"(Z:\dev\full)";
-  auto file = win32::createOutputFile(path);
+  auto file = win32::createNamedOutputFile(path);
   ASSERT_TRUE(file) << file.error();
   const auto written = (*file)->write("header");
   ASSERT_FALSE(written);
@@ -268,6 +266,14 @@ TEST(Win32File, WriteToAFullDisk) {
   EXPECT_TRUE(std::none_of(begin(devices), end(devices), [](const auto& entry) {
     return entry.path().filename().wstring().starts_with(L".full.");
   }));
+  const UniqueHandle device(CreateFileW(LR"(Z:\dev\full)", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(device.valid());
+  EXPECT_EQ(GetFileType(device.get()), static_cast<DWORD>(FILE_TYPE_CHAR));
+  // Beside a database the same device is refused, never written aside of and renamed over.
+  const auto beside = win32::createOutputFile(path);
+  ASSERT_FALSE(beside);
+  EXPECT_EQ(beside.error(), "open " + path + ": is a device, not a file");
 }
 
 MessageSource answering(std::map<unsigned long, std::string> byLanguage) {
@@ -308,41 +314,51 @@ TEST(Win32File, BesideTheDatabaseADeviceOrANamedPipeIsRefused) {
 // A device or a named pipe that the user names (-o) takes the output as it is; the pipe is
 // opened for writing only, as a server that only reads allows.
 TEST(Win32NamedFile, ADeviceOrANamedPipeIsWrittenTo) {
-  // Known fault: under wine the named pipe's reader receives nothing; to be mended with the rest
-  // of the device handling on Windows.
-  if (runningUnderWine()) GTEST_SKIP() << "known fault: a named pipe as the output under wine";
   {
     auto file = win32::createNamedOutputFile("NUL");
     ASSERT_TRUE(file) << file.error();
     EXPECT_EQ((*file)->write("discarded"), 9u);
     EXPECT_TRUE((*file)->commit());
   }
+  // The server waits for its client from before the open, so that a client that writes and
+  // closes at once is still taken; what it wrote stays in the pipe until read.
   const std::wstring name = pipeName(L"inbound");
-  const UniqueHandle server(CreateNamedPipeW(
-      name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr));
+  const UniqueHandle server(
+      CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED,
+                       PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr));
   ASSERT_TRUE(server.valid());
-  std::string received;
-  std::thread reader([&] {
-    if (!ConnectNamedPipe(server.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(server.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
-      received.append(buffer, got);
-    }
-  });
+  const UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  OVERLAPPED waiting{};
+  waiting.hEvent = event.get();
+  ASSERT_FALSE(ConnectNamedPipe(server.get(), &waiting));
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
   {
     auto file = win32::createNamedOutputFile(fromWide(name));
-    EXPECT_TRUE(file) << file.error();
-    if (file) {
-      EXPECT_EQ((*file)->write("through"), 7u);
-      EXPECT_TRUE((*file)->commit());
-    } else {
-      // Connects and goes, so that the reader stops waiting.
-      const UniqueHandle unblock(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    }
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ((*file)->write("through"), 7u);
+    EXPECT_TRUE((*file)->commit());
   }
-  reader.join();
+  DWORD got = 0;
+  ASSERT_TRUE(GetOverlappedResult(server.get(), &waiting, &got, TRUE));
+  // Everything the client wrote, then the end of the pipe.
+  std::string received;
+  char buffer[4096];
+  for (;;) {
+    OVERLAPPED reading{};
+    reading.hEvent = event.get();
+    ResetEvent(event.get());
+    if (!ReadFile(server.get(), buffer, sizeof buffer, nullptr, &reading) &&
+        GetLastError() != ERROR_IO_PENDING) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+      break;
+    }
+    if (!GetOverlappedResult(server.get(), &reading, &got, TRUE)) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+      break;
+    }
+    if (got == 0) break;
+    received.append(buffer, got);
+  }
   EXPECT_EQ(received, "through");
 }
 

@@ -707,11 +707,21 @@ TEST(QtWindowConversion, ConvertWritesTheCsvBesideTheDatabaseAndSaysSo) {
             testing_support::readBytes(TEST_DATA_DIR "/accounts.mdb.expected.csv"));
 }
 
-TEST(QtWindowConversion, ABadFileGivesTheReadersErrorAndNoSuccess) {
-  const auto dir = std::filesystem::path(testing::TempDir()) / "qt_window_bad";
+// A file that is no database, and a table with none of the columns that the import reads: the
+// run's own words in an "Error" box, and the earlier brimvale.csv stays as it was.
+struct FailingFile {
+  const char* name;
+  const char* words;  // what the box says, among other words
+};
+class QtWindowFailure : public ::testing::TestWithParam<FailingFile> {};
+
+TEST_P(QtWindowFailure, GivesTheRunsWordsAndKeepsTheEarlierExport) {
+  const std::string name = GetParam().name;
+  const auto dir = std::filesystem::path(testing::TempDir()) / ("qt_window_failure_" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(TEST_DATA_DIR "/not_a_database.mdb", dir / "not_a_database.mdb");
+  std::filesystem::copy_file(std::filesystem::path(TEST_DATA_DIR) / name, dir / name);
+  testing_support::writeBytes(dir / "brimvale.csv", "an earlier export\r\n");
   std::vector<Box> boxes;
   QtMainWindow window(
       brimvale::BrimvaleToCSV,
@@ -720,13 +730,27 @@ TEST(QtWindowConversion, ABadFileGivesTheReadersErrorAndNoSuccess) {
            [&](QWidget*, std::string_view title, std::string_view text, BoxIcon icon) {
              boxes.push_back({std::string(title), std::string(text), icon});
            }});
-  const std::string path = (dir / "not_a_database.mdb").string();
+  const std::string path = (dir / name).string();
   window.setPathText(path);
   QTest::mouseClick(&window.convertButton(), Qt::LeftButton);
   const brimvale::Result<brimvale::Exported> direct = brimvale::BrimvaleToCSV(path);
   ASSERT_FALSE(direct.has_value());
   EXPECT_EQ(boxes, (std::vector<Box>{{"Error", direct.error().message, BoxIcon::error}}));
+  EXPECT_NE(direct.error().message.find(GetParam().words), std::string::npos)
+      << direct.error().message;
+  EXPECT_EQ(testing_support::readBytes(dir / "brimvale.csv"), "an earlier export\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, QtWindowFailure,
+    ::testing::Values(FailingFile{"not_a_database.mdb", "This file is not an Access database."},
+                      FailingFile{"lowercase.accdb",
+                                  "none of the columns that the import needs was found "
+                                  "in the Accounts table"}),
+    [](const auto& info) {
+      const std::string name = info.param.name;
+      return name.substr(0, name.find('.'));
+    });
 
 }  // namespace
 }  // namespace access2csv

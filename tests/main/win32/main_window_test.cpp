@@ -8,8 +8,11 @@
 #include <commdlg.h>
 #include <dlgs.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +22,10 @@
 #include "main/window_texts.h"
 
 #include "brimvale/host/export_accounts.h"
+#include "tests/mdb/database_edit.h"
+#include "tests/mdb/protected_databases.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_dir.h"
 
 namespace access2csv {
 
@@ -589,27 +596,68 @@ TEST(Win32WindowConversion, InputGivenMeanwhileIsDroppedBeforeTheBox) {
 brimvale::Result<brimvale::Exported> shippedConversion(const std::string& path,
                                                        const std::optional<std::string>& password,
                                                        brimvale::RunControl& control) {
-  return brimvale::exportAccounts(path, brimvale::OutputTarget{}, brimvale::Reader::automatic,
-                                  brimvale::ReadOptions{.password = password}, &control);
+  return brimvale::BrimvaleToCSV(path, password, control);
 }
 
-// The shipped wiring: what the window shows is exactly what this build's conversion returns.
-TEST(Win32WindowConversion, ShowsTheOutcomeOfBrimvaleToCSV) {
-  const std::string database = windowsPath(TEST_DATA_DIR "/not_a_database.mdb");
+// A window over the shipped conversion whose boxes are recorded, with `path` in its box.
+struct ShippedWindow {
+  explicit ShippedWindow(const std::string& path) {
+    window = MainWindow::create(
+        GetModuleHandleW(nullptr), shippedConversion,
+        {.chooseFile = [](HWND) { return std::nullopt; },
+         .showBox =
+             [this](HWND, std::string_view title, std::string_view text, BoxIcon icon) {
+               boxes.push_back({std::string(title), std::string(text), icon});
+             }});
+    if (!window) return;
+    placeCentred(window->handle());  // room around it for a dialog
+    SetWindowTextW(window->pathBox(), brimvale::toWide(path).c_str());
+  }
+  void convert() { SendMessageW(window->convertButton(), BM_CLICK, 0, 0); }
+  std::unique_ptr<MainWindow> window;
   std::vector<Box> boxes;
-  const auto window = MainWindow::create(
-      GetModuleHandleW(nullptr), shippedConversion,
-      {.chooseFile = [](HWND) { return std::nullopt; },
-       .showBox =
-           [&](HWND, std::string_view title, std::string_view text, BoxIcon icon) {
-             boxes.push_back({std::string(title), std::string(text), icon});
-           }});
-  ASSERT_NE(window, nullptr);
-  SetWindowTextW(window->pathBox(), brimvale::toWide(database).c_str());
-  SendMessageW(window->convertButton(), BM_CLICK, 0, 0);
-  const brimvale::Result<brimvale::Exported> direct = brimvale::BrimvaleToCSV(database);
-  ASSERT_FALSE(direct.has_value());
-  EXPECT_EQ(boxes, (std::vector<Box>{{"Error", direct.error().message, BoxIcon::error}}));
+};
+
+// The shipped wiring: what the window shows is exactly what this build's conversion returns,
+// failures and the warning about columns that a table lacks included.
+TEST(Win32WindowConversion, ShowsTheOutcomeOfBrimvaleToCSV) {
+  struct Case {
+    const char* file;
+    std::optional<brimvale::Failure> failure;  // nothing: converts
+  };
+  const Case cases[] = {
+      {"not_a_database.mdb", brimvale::Failure::notDatabase},
+      // Its columns are all in lower case: none is one that the import reads.
+      {"lowercase.accdb", brimvale::Failure::missingColumns},
+      // It lacks most of the layout's columns: converted, and the box says which.
+      {"bigint.accdb", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const testing_support::ScratchDir folder;
+    const std::string database =
+        testing_support::utf8(folder.copy(TEST_DATA_DIR "/" + std::string(c.file), c.file));
+    ShippedWindow run(database);
+    ASSERT_NE(run.window, nullptr);
+    run.convert();
+    if (c.failure) {
+      const brimvale::Result<brimvale::Exported> direct = brimvale::BrimvaleToCSV(database);
+      ASSERT_FALSE(direct.has_value()) << c.file;
+      EXPECT_EQ(direct.error().kind, *c.failure) << c.file;
+      EXPECT_EQ(run.boxes, (std::vector<Box>{{"Error", direct.error().message, BoxIcon::error}}))
+          << c.file;
+      EXPECT_FALSE(std::filesystem::exists(folder.path() / "brimvale.csv")) << c.file;
+      continue;
+    }
+    ASSERT_EQ(run.boxes.size(), 1u) << c.file;
+    EXPECT_EQ(run.boxes[0].title, "Success");
+    EXPECT_EQ(run.boxes[0].text,
+              "Exported to brimvale.csv!\n\nThe Accounts table has no columns named LeftCash, "
+              "AccountGroup, FirstName, LastName, Expires, Comment, Birthday, Email, Gender, "
+              "Address, City and Country: the import gets nothing from them.");
+    EXPECT_EQ(
+        testing_support::readBytes(folder.path() / "brimvale.csv"),
+        testing_support::readBytes(TEST_DATA_DIR "/" + std::string(c.file) + ".expected.csv"));
+  }
 }
 
 // A conversion that runs until the test lets it go (or the window stops it), having set the
@@ -1064,6 +1112,80 @@ TEST(Win32WindowPassword, TheCancelButtonEndsWithoutAMessage) {
   EXPECT_FALSE(findDialog(L"Password"));
   EXPECT_EQ(conversion.given.size(), 1u);
   EXPECT_TRUE(boxes.empty());
+}
+
+// Databases with a password, through the shipped conversion and the real dialog: the sample
+// database with a Jet 4 password set here, and the one beside the repository when it is there.
+struct ProtectedCase {
+  std::filesystem::path source;
+  std::string password;  // ASCII: typed as characters
+  std::filesystem::path expected;
+};
+
+std::vector<ProtectedCase> protectedCases(const testing_support::ScratchDir& sources) {
+  std::vector<ProtectedCase> cases;
+  const std::filesystem::path sample = sources.path() / "sample.mdb";
+  testing_support::writeBytes(
+      sample, testing_support::withJet4Password(
+                  testing_support::readBytes(TEST_DATA_DIR "/accounts.mdb"), u"Shop 2024"));
+  cases.push_back({sample, "Shop 2024", TEST_DATA_DIR "/accounts.mdb.expected.csv"});
+  for (const auto& database : testing_support::protectedDatabases()) {
+    if (database.file == "pw_jet4_v2000.mdb" && database.password) {
+      const auto source = testing_support::protectedDir / database.file;
+      cases.push_back({source, *database.password, source.string() + ".expected.csv"});
+    }
+  }
+  if (cases.size() == 1) std::cout << testing_support::protectedSkipMessage() << "\n";
+  return cases;
+}
+
+std::wstring typedText(const std::string& ascii) {
+  return std::wstring(ascii.begin(), ascii.end());
+}
+
+TEST(Win32WindowPassword, ADatabaseWithAPasswordConvertsAfterAWrongOne) {
+  const testing_support::ScratchDir sources;
+  for (const ProtectedCase& c : protectedCases(sources)) {
+    const testing_support::ScratchDir folder;
+    const std::string database = testing_support::utf8(folder.copy(c.source, "Brimvale.mdb"));
+    ShippedWindow run(database);
+    ASSERT_NE(run.window, nullptr);
+    PasswordTyping typing({{L"wrong", VK_RETURN}, {typedText(c.password), VK_RETURN}});
+    run.convert();
+    ASSERT_EQ(typing.seen.size(), 2u) << c.source;
+    EXPECT_EQ(typing.seen[0].error, "");
+    EXPECT_FALSE(typing.seen[1].error.empty());
+    EXPECT_EQ(run.boxes,
+              (std::vector<Box>{{"Success", "Exported to brimvale.csv!", BoxIcon::information}}))
+        << c.source;
+    EXPECT_EQ(testing_support::readBytes(folder.path() / "brimvale.csv"),
+              testing_support::readBytes(c.expected))
+        << c.source;
+  }
+}
+
+TEST(Win32WindowPassword, CancelLeavesTheFolderAsItWas) {
+  const testing_support::ScratchDir sources;
+  for (const ProtectedCase& c : protectedCases(sources)) {
+    const testing_support::ScratchDir folder;
+    const std::string database = testing_support::utf8(folder.copy(c.source, "Brimvale.mdb"));
+    ASSERT_TRUE(testing_support::writeBytes(folder.path() / "brimvale.csv", "an earlier export"));
+    const auto before = std::filesystem::last_write_time(folder.path() / "brimvale.csv");
+    ShippedWindow run(database);
+    ASSERT_NE(run.window, nullptr);
+    PasswordTyping typing({{L"not sent", VK_ESCAPE}});
+    run.convert();
+    EXPECT_EQ(typing.seen.size(), 1u) << c.source;
+    EXPECT_TRUE(run.boxes.empty()) << c.source;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Brimvale.mdb", "brimvale.csv"})) << c.source;
+    EXPECT_EQ(testing_support::readBytes(folder.path() / "brimvale.csv"), "an earlier export");
+    EXPECT_EQ(std::filesystem::last_write_time(folder.path() / "brimvale.csv"), before);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The manifests that access2csv.exe and access2csv-cli.exe carry, read from the built programs
 // the way the system reads them: both run as the invoker (never virtualised as a legacy
-// program); the window asks for the common controls 6.0.0.0, and neither for DPI awareness.
+// program) and are long-path aware; the window asks for the common controls 6.0.0.0, and neither
+// for DPI awareness.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -90,7 +91,38 @@ void expectRunsAsInvoker(const std::string& text) {
   EXPECT_NE(level.find(R"(level="asInvoker")"), std::string::npos) << text;
   EXPECT_NE(level.find(R"(uiAccess="false")"), std::string::npos) << text;
   EXPECT_EQ(text.find("dpiAware"), std::string::npos) << text;
-  EXPECT_EQ(text.find("windowsSettings"), std::string::npos) << text;
+  EXPECT_EQ(text.find("dpiAwareness"), std::string::npos) << text;
+}
+
+constexpr std::string_view settings2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings";
+
+// Long paths are the one application setting, in the namespace that the system reads it from.
+void expectLongPathAwareOnly(const std::string& text) {
+  const std::string application = element(text, "application");
+  EXPECT_NE(application.find(R"(xmlns="urn:schemas-microsoft-com:asm.v3")"), std::string::npos)
+      << text;
+  const std::string settings = element(application, "windowsSettings");
+  const std::string longPaths = element(settings, "longPathAware");
+  EXPECT_NE(longPaths.find("xmlns=\"" + std::string(settings2016) + "\">true"), std::string::npos)
+      << text;
+  // Nothing else in windowsSettings: its only child element is longPathAware.
+  std::size_t children = 0;
+  for (std::size_t at = settings.find('<', 1); at != std::string::npos;
+       at = settings.find('<', at + 1)) {
+    if (settings[at + 1] != '/') ++children;
+  }
+  EXPECT_EQ(children, 1u) << settings;
+}
+
+// A setting of the 2016 namespace as the system reads it from the program's manifest.
+std::wstring systemSetting(const HANDLE context, const wchar_t* name) {
+  const std::wstring space = brimvale::toWide(settings2016);
+  wchar_t value[64] = {};
+  SIZE_T written = 0;
+  if (!QueryActCtxSettingsW(0, context, space.c_str(), name, value, std::size(value), &written)) {
+    return L"error " + std::to_wstring(GetLastError());
+  }
+  return value;
 }
 
 // The run level as the system reads it from the program's manifest.
@@ -104,10 +136,11 @@ void expectSystemRunLevelAsInvoker(const ActivationContext& context) {
   EXPECT_EQ(runLevel.UiAccess, 0u);
 }
 
-TEST(ProgramManifest, AsksToRunAsTheInvokerKeepsCommonControlsSixAndNoDpiEntry) {
+TEST(ProgramManifest, AsksToRunAsTheInvokerIsLongPathAwareKeepsCommonControlsSixAndNoDpiEntry) {
   const std::string text = manifestText(windowsPath(ACCESS2CSV_EXE_PATH));
   ASSERT_FALSE(text.empty()) << "no manifest resource 1 in " << ACCESS2CSV_EXE_PATH;
   expectRunsAsInvoker(text);
+  expectLongPathAwareOnly(text);
   const std::string dependency = element(text, "dependency");
   EXPECT_NE(dependency.find(R"(name="Microsoft.Windows.Common-Controls")"), std::string::npos)
       << text;
@@ -115,21 +148,24 @@ TEST(ProgramManifest, AsksToRunAsTheInvokerKeepsCommonControlsSixAndNoDpiEntry) 
 }
 
 // The command line writes beside the database too, so it must not be virtualised either.
-TEST(CommandLineManifest, AsksToRunAsTheInvokerAndTheSystemReadsItSo) {
+TEST(CommandLineManifest, AsksToRunAsTheInvokerIsLongPathAwareAndTheSystemReadsItSo) {
   const std::string text = manifestText(windowsPath(ACCESS2CSV_CLI_EXE_PATH));
   ASSERT_FALSE(text.empty()) << "no manifest resource 1 in " << ACCESS2CSV_CLI_EXE_PATH;
   expectRunsAsInvoker(text);
+  expectLongPathAwareOnly(text);
   const ActivationContext context(windowsPath(ACCESS2CSV_CLI_EXE_PATH));
   ASSERT_TRUE(context.valid()) << "CreateActCtx: error " << GetLastError();
   expectSystemRunLevelAsInvoker(context);
+  EXPECT_EQ(systemSetting(context.get(), L"longPathAware"), L"true");
 }
 
-// The system's own reading of it: a valid activation context at the invoker's level, whose
-// second assembly is the common controls 6.0 that it depends on.
+// The system's own reading of it: a valid activation context at the invoker's level, long-path
+// aware, whose second assembly is the common controls 6.0 that it depends on.
 TEST(ProgramManifest, TheSystemReadsItAsInvokerWithCommonControlsSix) {
   const ActivationContext context(windowsPath(ACCESS2CSV_EXE_PATH));
   ASSERT_TRUE(context.valid()) << "CreateActCtx: error " << GetLastError();
   expectSystemRunLevelAsInvoker(context);
+  EXPECT_EQ(systemSetting(context.get(), L"longPathAware"), L"true");
 
   SIZE_T needed = 0;
   DWORD index = 2;  // 1 is the program's own assembly

@@ -1,0 +1,209 @@
+// The cryptography through Windows' CNG (bcrypt).
+#include <windows.h>
+// windows.h first: bcrypt.h takes its types from there.
+#include <bcrypt.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "brimvale/mdb/crypto.h"
+
+namespace brimvale::mdb::crypto {
+namespace {
+
+std::string failure(std::string_view what, NTSTATUS status) {
+  std::array<char, 16> code{};
+  std::snprintf(code.data(), code.size(), "0x%08lX", static_cast<unsigned long>(status));
+  std::string text = "CNG could not ";
+  text += what;
+  text += " (status ";
+  text += code.data();
+  text += ')';
+  return text;
+}
+
+// An algorithm provider, opened once for the process: opening one costs far more than using it.
+class Algorithm {
+ public:
+  Algorithm(const wchar_t* name, const wchar_t* chaining) {
+    status_ = BCryptOpenAlgorithmProvider(&handle_, name, nullptr, 0);
+    if (BCRYPT_SUCCESS(status_) && chaining != nullptr) {
+      status_ = BCryptSetProperty(
+          handle_, BCRYPT_CHAINING_MODE, reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(chaining)),
+          static_cast<ULONG>((std::wcslen(chaining) + 1) * sizeof(wchar_t)), 0);
+    }
+  }
+  Algorithm(const Algorithm&) = delete;
+  Algorithm& operator=(const Algorithm&) = delete;
+  ~Algorithm() {
+    if (handle_ != nullptr) BCryptCloseAlgorithmProvider(handle_, 0);
+  }
+
+  BCRYPT_ALG_HANDLE handle() const { return BCRYPT_SUCCESS(status_) ? handle_ : nullptr; }
+  NTSTATUS status() const { return status_; }
+
+ private:
+  BCRYPT_ALG_HANDLE handle_ = nullptr;
+  NTSTATUS status_ = 0;
+};
+
+const Algorithm& hashAlgorithm(Hash hash) {
+  static const Algorithm sha1(BCRYPT_SHA1_ALGORITHM, nullptr);
+  static const Algorithm sha256(BCRYPT_SHA256_ALGORITHM, nullptr);
+  static const Algorithm sha384(BCRYPT_SHA384_ALGORITHM, nullptr);
+  static const Algorithm sha512(BCRYPT_SHA512_ALGORITHM, nullptr);
+  switch (hash) {
+    case Hash::sha1:
+      return sha1;
+    case Hash::sha256:
+      return sha256;
+    case Hash::sha384:
+      return sha384;
+    case Hash::sha512:
+      break;
+  }
+  return sha512;
+}
+
+const Algorithm& aesAlgorithm(Chaining chaining) {
+  static const Algorithm ecb(BCRYPT_AES_ALGORITHM, BCRYPT_CHAIN_MODE_ECB);
+  static const Algorithm cbc(BCRYPT_AES_ALGORITHM, BCRYPT_CHAIN_MODE_CBC);
+  return chaining == Chaining::cbc ? cbc : ecb;
+}
+
+struct HashHandle {
+  BCRYPT_HASH_HANDLE handle = nullptr;
+  HashHandle() = default;
+  HashHandle(const HashHandle&) = delete;
+  HashHandle& operator=(const HashHandle&) = delete;
+  ~HashHandle() {
+    if (handle != nullptr) BCryptDestroyHash(handle);
+  }
+};
+
+struct KeyHandle {
+  BCRYPT_KEY_HANDLE handle = nullptr;
+  KeyHandle() = default;
+  KeyHandle(const KeyHandle&) = delete;
+  KeyHandle& operator=(const KeyHandle&) = delete;
+  ~KeyHandle() {
+    if (handle != nullptr) BCryptDestroyKey(handle);
+  }
+};
+
+// Hashes `parts` in `hash` into `out`, which leaves a reusable hash object ready for the next.
+NTSTATUS hashInto(BCRYPT_HASH_HANDLE hash, std::initializer_list<Bytes> parts,
+                  std::span<std::uint8_t> out) {
+  for (const Bytes part : parts) {
+    // CNG takes at most 4 GB at a time; the parts here are small.
+    const NTSTATUS status =
+        BCryptHashData(hash, const_cast<PUCHAR>(part.data()), static_cast<ULONG>(part.size()), 0);
+    if (!BCRYPT_SUCCESS(status)) return status;
+  }
+  return BCryptFinishHash(hash, out.data(), static_cast<ULONG>(out.size()), 0);
+}
+
+std::expected<void, std::string> aes(bool decrypt, Chaining chaining, Bytes key, Bytes iv,
+                                     std::span<std::uint8_t> data) {
+  if (key.size() != 16 && key.size() != 24 && key.size() != 32) {
+    return std::unexpected("an AES key has 16, 24 or 32 bytes");
+  }
+  if (data.size() % 16 != 0) return std::unexpected("AES works on whole 16-byte blocks");
+  if (chaining == Chaining::cbc && iv.size() != 16) {
+    return std::unexpected("AES-CBC needs a 16-byte initialisation vector");
+  }
+  const Algorithm& algorithm = aesAlgorithm(chaining);
+  if (algorithm.handle() == nullptr)
+    return std::unexpected(failure("open AES", algorithm.status()));
+  KeyHandle keyHandle;
+  NTSTATUS status =
+      BCryptGenerateSymmetricKey(algorithm.handle(), &keyHandle.handle, nullptr, 0,
+                                 const_cast<PUCHAR>(key.data()), static_cast<ULONG>(key.size()), 0);
+  if (!BCRYPT_SUCCESS(status)) return std::unexpected(failure("make an AES key", status));
+  // CNG changes the vector it is given as it goes, so it gets a copy.
+  std::array<std::uint8_t, 16> vector{};
+  if (chaining == Chaining::cbc) std::copy(iv.begin(), iv.end(), vector.begin());
+  PUCHAR vectorData = chaining == Chaining::cbc ? vector.data() : nullptr;
+  const ULONG vectorSize = chaining == Chaining::cbc ? static_cast<ULONG>(vector.size()) : 0;
+  for (std::size_t done = 0; done < data.size();) {
+    const std::size_t step = std::min<std::size_t>(data.size() - done, 1 << 30);
+    ULONG written = 0;
+    const auto at = data.data() + done;
+    const auto size = static_cast<ULONG>(step);
+    status = decrypt ? BCryptDecrypt(keyHandle.handle, at, size, nullptr, vectorData, vectorSize,
+                                     at, size, &written, 0)
+                     : BCryptEncrypt(keyHandle.handle, at, size, nullptr, vectorData, vectorSize,
+                                     at, size, &written, 0);
+    if (!BCRYPT_SUCCESS(status) || written != size) {
+      return std::unexpected(failure("run AES", status));
+    }
+    done += step;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string_view libraryName() {
+  return "CNG";
+}
+
+std::expected<Digest, std::string> digest(Hash hash, std::initializer_list<Bytes> parts) {
+  const Algorithm& algorithm = hashAlgorithm(hash);
+  if (algorithm.handle() == nullptr) {
+    return std::unexpected(failure("open a hash", algorithm.status()));
+  }
+  HashHandle hashHandle;
+  NTSTATUS status =
+      BCryptCreateHash(algorithm.handle(), &hashHandle.handle, nullptr, 0, nullptr, 0, 0);
+  if (!BCRYPT_SUCCESS(status)) return std::unexpected(failure("set up a hash", status));
+  Digest result;
+  status = hashInto(hashHandle.handle, parts, result.writable(digestSize(hash)));
+  if (!BCRYPT_SUCCESS(status)) return std::unexpected(failure("hash", status));
+  return result;
+}
+
+std::expected<Digest, std::string> iterated(Hash hash, const Digest& start, std::uint32_t count) {
+  const Algorithm& algorithm = hashAlgorithm(hash);
+  if (algorithm.handle() == nullptr) {
+    return std::unexpected(failure("open a hash", algorithm.status()));
+  }
+  // One reusable hash object for the whole loop (Windows 8 and later); a new one each time
+  // where the system has no such thing.
+  HashHandle reusable;
+  const bool reuse = BCRYPT_SUCCESS(BCryptCreateHash(algorithm.handle(), &reusable.handle, nullptr,
+                                                     0, nullptr, 0, BCRYPT_HASH_REUSABLE_FLAG));
+  Digest result = start;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::array<std::uint8_t, 4> counter = {
+        static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8),
+        static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 24)};
+    Digest next;
+    NTSTATUS status = 0;
+    if (reuse) {
+      status =
+          hashInto(reusable.handle, {counter, result.bytes()}, next.writable(digestSize(hash)));
+    } else {
+      HashHandle once;
+      status = BCryptCreateHash(algorithm.handle(), &once.handle, nullptr, 0, nullptr, 0, 0);
+      if (BCRYPT_SUCCESS(status)) {
+        status = hashInto(once.handle, {counter, result.bytes()}, next.writable(digestSize(hash)));
+      }
+    }
+    if (!BCRYPT_SUCCESS(status)) return std::unexpected(failure("hash", status));
+    result = next;
+  }
+  return result;
+}
+
+std::expected<void, std::string> aesDecrypt(Chaining chaining, Bytes key, Bytes iv,
+                                            std::span<std::uint8_t> data) {
+  return aes(true, chaining, key, iv, data);
+}
+
+std::expected<void, std::string> aesEncrypt(Chaining chaining, Bytes key, Bytes iv,
+                                            std::span<std::uint8_t> data) {
+  return aes(false, chaining, key, iv, data);
+}
+
+}  // namespace brimvale::mdb::crypto

@@ -1,0 +1,117 @@
+#!/bin/sh
+# The Qt window and a database with a password, driven with the keyboard under Xvfb: the
+# password dialog comes up centred on the window; a wrong password brings it back, the right
+# one converts the database; Esc on the dialog ends without a message and touches no file.
+# The password is typed from a file, never named on a command line.
+# usage: qt_password_test.sh PROGRAM DATABASE PASSWORDS_FILE EXPECTED_CSV SCREENSHOT_DIR
+set -eu
+program=$1 database=$2 passwords=$3 expected=$4 shots=$5
+. "$(dirname "$0")/gui_session.sh"
+
+for file in "$database" "$passwords" "$expected"; do
+  if [ ! -f "$file" ]; then
+    echo "skipped: $file is not there (the protected databases live beside the repository)"
+    exit 77
+  fi
+done
+title='Convert Brimvale Database to Quorlen CSV'
+need_tools Xvfb openbox xdotool xwininfo xprop import cmp awk
+mkdir -p "$shots"
+name=$(basename "$database")
+folder="$session_dir/shop"
+mkdir -p "$folder"
+cp "$database" "$folder/$name"
+output="$folder/brimvale.csv"
+# passwords.txt: a file's name, a tab, its password.
+awk -F '\t' -v name="$name" '$1 == name { printf "%s", $2; found = 1 } END { exit !found }' \
+  "$passwords" >"$session_dir/password" || fail "$passwords names no password for $name"
+
+outer_geometry() {  # ID: left top width height of the window with its frame
+  info=$(xwininfo -id "$1")
+  x=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')
+  w=$(echo "$info" | sed -n 's/.*Width: *//p')
+  h=$(echo "$info" | sed -n 's/.*Height: *//p')
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
+  set -- ${extents:-0 0 0 0}
+  echo "$((x - $1)) $((y - $3)) $((w + $1 + $2)) $((h + $3 + $4))"
+}
+centre() { set -- $(outer_geometry "$1"); echo "$(($1 + $3 / 2)) $(($2 + $4 / 2))"; }
+# centred_on DIALOG WINDOW: the centres at most 2 pixels apart each way.
+centred_on() {
+  set -- $(centre "$1") $(centre "$2")
+  dx=$(($1 - $3)) dy=$(($2 - $4))
+  [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]
+}
+# shoot WINDOW DIALOG FILE: the window with the dialog over it, each with its frame.
+shoot() {
+  set -- $(outer_geometry "$1") $(outer_geometry "$2") "$3"
+  left=$(($1 < $5 ? $1 : $5)) top=$(($2 < $6 ? $2 : $6))
+  right=$(($1 + $3 > $5 + $7 ? $1 + $3 : $5 + $7)) bottom=$(($2 + $4 > $6 + $8 ? $2 + $4 : $6 + $8))
+  import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$9"
+}
+other_dialog() { id=$(window_id Password); [ -n "$id" ] && [ "$id" != "$1" ]; }
+folder_listing() { ls -l --time-style=full-iso "$folder"; }
+
+start_display 1366x768
+XDG_RUNTIME_DIR=$session_dir QT_QPA_PLATFORM=xcb "$program" "$folder/$name" \
+  >"$session_dir/app.log" 2>&1 &
+session_app=$!
+poll 30 has_window "$title" || fail "no window titled \"$title\" appeared: $(cat "$session_dir/app.log")"
+main=$(window_id "$title")
+activate "$main"
+
+# Convert: the focus is on the path box; two Tabs reach the button.
+xdotool key Tab && sleep 0.2 && xdotool key Tab && sleep 0.2 && xdotool key Return
+poll 20 has_window Password || {
+  has_window Error && fail "an \"Error\" box instead of the password dialog"
+  fail "no password dialog after \"Convert to CSV\""
+}
+dialog=$(window_id Password)
+activate "$dialog"
+sleep 0.3  # drawn
+centred_on "$dialog" "$main" ||
+  fail "the dialog at $(outer_geometry "$dialog") is not centred on the window at $(outer_geometry "$main")"
+shoot "$main" "$dialog" "$shots/password-dialog.png"
+[ ! -e "$output" ] || fail "brimvale.csv was written before the password was given"
+
+# A wrong password: the dialog comes back (with the error).
+xdotool type --delay 30 'not the password'
+xdotool key Return
+poll 20 other_dialog "$dialog" || {
+  has_window Error && fail "an \"Error\" box after a wrong password instead of the dialog"
+  fail "no second password dialog after a wrong password"
+}
+dialog=$(window_id Password)
+activate "$dialog"
+sleep 0.3
+shoot "$main" "$dialog" "$shots/password-wrong.png"
+[ ! -e "$output" ] || fail "brimvale.csv was written after a wrong password"
+
+# The right one converts the database.
+xdotool type --delay 30 --file "$session_dir/password"
+xdotool key Return
+poll 30 has_window Success || fail "no \"Success\" box after the right password"
+cmp -s "$output" "$expected" || fail "$output differs from $expected"
+box=$(window_id Success)
+activate "$box"
+xdotool key Return
+poll 10 no_window Success || fail "Enter did not close the \"Success\" box"
+
+# Esc on the dialog: no message, no file touched.
+touch -d '2001-02-03 04:05:06' "$output"
+before=$(folder_listing)
+activate "$main"
+xdotool key Return  # the focus came back to Convert
+poll 20 has_window Password || fail "no password dialog on the second conversion"
+activate "$(window_id Password)"
+xdotool type --delay 30 'typed, then cancelled'
+xdotool key Escape
+poll 10 no_window Password || fail "Esc did not close the password dialog"
+# A box now would take these keys, and the program would not end.
+activate "$main"
+xdotool key Tab && sleep 0.2 && xdotool key Return  # "Quit"
+ends_with_status_0 "after Esc on the password dialog and \"Quit\""
+[ "$(folder_listing)" = "$before" ] || fail "the folder changed after Esc on the password dialog"
+echo "ok: the dialog centred on the window; a wrong password asked again; the right one converted;" \
+  "Esc ended without a message and left the folder as it was"

@@ -1,0 +1,122 @@
+#!/bin/sh
+# The Windows window under wine on a private X server, with a database that has a password, in
+# C:\Shop (a folder of the prefix's drive C: that stands for this test's own folder), driven from
+# the keyboard: "Convert to CSV" asks for the password in a dialog centred on the window; Esc
+# ends without a message and leaves the folder as it was; then a wrong password asks again with
+# the error shown, and the right one converts ("Success", brimvale.csv as expected). Screenshots
+# of the dialog over the window. The password is typed from a file, never named on a command line.
+# usage: win32_password_test.sh PROGRAM DATABASE PASSWORDS_FILE EXPECTED_CSV SCREENSHOT_DIR WINEPREFIX
+set -eu
+program=$1 database=$2 passwords=$3 expected=$4 shots=$5 prefix=$6
+. "$(dirname "$0")/gui_session.sh"
+
+for file in "$database" "$passwords" "$expected"; do
+  if [ ! -f "$file" ]; then
+    echo "skipped: $file is not there (the protected databases live beside the repository)"
+    exit 77
+  fi
+done
+title='Convert Brimvale Database to Quorlen CSV'
+need_tools Xvfb openbox xdotool xwininfo xprop import cmp awk wine wineserver
+mkdir -p "$shots"
+name=$(basename "$database")
+# passwords.txt: a file's name, a tab, its password.
+awk -F '\t' -v name="$name" '$1 == name { printf "%s", $2; found = 1 } END { exit !found }' \
+  "$passwords" >"$session_dir/password" || fail "$passwords names no password for $name"
+
+folder="$session_dir/Shop"
+mkdir -p "$folder"
+cp "$database" "$folder/$name"
+printf 'an earlier export\r\n' >"$folder/brimvale.csv"
+touch -d '2001-02-03 04:05:06' "$folder/brimvale.csv"
+ls -l --time-style=full-iso "$folder" >"$session_dir/before"
+
+start_display 1366x768
+start_wine "$prefix"
+# C:\Shop is this test's folder, for as long as the test runs.
+shop="$WINEPREFIX/drive_c/Shop"
+rm -f "$shop"
+[ ! -e "$shop" ] || fail "$shop is there and is no link of an earlier run"
+ln -s "$folder" "$shop"
+# The session's own end, with the test's status: set -e must not end the trap half-way.
+trap 'status=$?; set +e; rm -f "$shop"; (exit "$status"); session_end' EXIT
+
+wine "$program" >"$session_dir/app.log" 2>&1 &
+session_app=$!
+
+gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+geometry() {  # geometry ID: left top width height
+  info=$(xwininfo -id "$1")
+  echo "$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')" \
+    "$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')" \
+    "$(echo "$info" | sed -n 's/.*Width: *//p')" "$(echo "$info" | sed -n 's/.*Height: *//p')"
+}
+shoot_both() {  # shoot_both MAIN DIALOG FILE: the window with the dialog over it
+  set -- $(geometry "$1") $(geometry "$2") "$3"
+  left=$(($1 < $5 ? $1 : $5)) top=$(($2 < $6 ? $2 : $6))
+  right=$(($1 + $3 > $5 + $7 ? $1 + $3 : $5 + $7)) bottom=$(($2 + $4 > $6 + $8 ? $2 + $4 : $6 + $8))
+  import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$9"
+}
+
+poll 30 has_window "$title" || fail "no window titled \"$title\" appeared: $(cat "$session_dir/app.log")"
+main=$(window_id "$title")
+activate "$main"
+xdotool key Tab && sleep 0.2 && xdotool key space
+poll 15 has_window 'Select MDB File' || fail "no file dialog after \"Browse...\""
+activate "$(window_id 'Select MDB File')"
+sleep 0.5
+xdotool type --delay 20 "C:\\Shop\\$name"
+xdotool key Return
+poll 10 no_window 'Select MDB File' || fail "the file dialog did not take C:\\Shop\\$name"
+
+# ask: "Convert to CSV" (the focus is on it), and the password dialog comes, centred on the window.
+ask() {
+  activate "$main"
+  sleep 0.3
+  xdotool key space
+  poll 30 has_window Password ||
+    fail "no password dialog after \"Convert to CSV\"$(has_window Error && echo ': an "Error" box came')"
+  dialog=$(window_id Password)
+  activate "$dialog"
+  set -- $(geometry "$main") $(geometry "$dialog")
+  dx=$((($1 + $3 / 2) - ($5 + $7 / 2))) dy=$((($2 + $4 / 2) - ($6 + $8 / 2)))
+  [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] || fail "the dialog is $dx,$dy off the window's centre"
+}
+
+# Esc: no message, nothing touched.
+xdotool key Tab  # from "Browse..." to "Convert to CSV"
+ask
+sleep 0.3  # drawn
+shoot_both "$main" "$dialog" "$shots/password.png"
+xdotool type --delay 20 'typed, then cancelled'
+xdotool key Escape
+poll 10 no_window Password || fail "Esc did not close the password dialog"
+activate "$main"  # no box took the focus
+ls -l --time-style=full-iso "$folder" >"$session_dir/after-cancel"
+cmp -s "$session_dir/before" "$session_dir/after-cancel" ||
+  fail "Cancel changed the folder: $(diff "$session_dir/before" "$session_dir/after-cancel" | tr '\n' ' ')"
+
+# A wrong password, then the right one.
+ask
+xdotool type --delay 20 'not it'
+xdotool key Return
+poll 30 gone "$dialog" || fail "Enter did not close the password dialog"
+poll 30 has_window Password || fail "a wrong password was not asked again"
+dialog=$(window_id Password)
+activate "$dialog"
+sleep 0.3
+shoot_both "$main" "$dialog" "$shots/password-wrong.png"
+xdotool type --delay 20 --file "$session_dir/password"
+xdotool key Return
+poll 60 has_window Success ||
+  fail "no \"Success\" box after the right password$(has_window Error && echo ': an "Error" box came')"
+cmp "$folder/brimvale.csv" "$expected" || fail "brimvale.csv differs from $expected"
+[ "$(ls "$folder" | tr '\n' ' ')" = "brimvale.csv $name " ] ||
+  fail "the folder holds $(ls "$folder" | tr '\n' ' ')"
+activate "$(window_id Success)"
+xdotool key Return
+poll 10 no_window Success || fail "the \"Success\" box did not close"
+activate "$main"
+xdotool key Tab && sleep 0.2 && xdotool key space
+ends_with_status_0 "after \"Quit\""
+echo "ok: Esc left the folder as it was; a wrong password was asked again; the right one converted"
