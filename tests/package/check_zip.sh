@@ -77,8 +77,8 @@ PY
   [ "$subsystem" = "$wanted" ] || fail "$program.exe: subsystem $subsystem, expected $wanted"
   for dll in $(echo "$headers" | awk '/DLL Name:/ { print tolower($3) }'); do
     case $dll in
-      kernel32.dll | user32.dll | gdi32.dll | comdlg32.dll | ole32.dll | oleaut32.dll | bcrypt.dll | \
-        advapi32.dll | shell32.dll | msvcrt.dll | api-ms-win-*.dll) ;;
+      kernel32.dll | user32.dll | gdi32.dll | comdlg32.dll | comctl32.dll | ole32.dll | \
+        oleaut32.dll | bcrypt.dll | advapi32.dll | shell32.dll | msvcrt.dll | api-ms-win-*.dll) ;;
       *) fail "$program.exe needs $dll, which Windows does not bring" ;;
     esac
   done
