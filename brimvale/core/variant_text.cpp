@@ -256,8 +256,14 @@ void appendWholeSecondDate(std::string& out, const DateTime& when) {
   });
 }
 
+}  // namespace
+
+void appendIntegerText(std::string& out, std::int64_t value) {
+  appendInteger(out, value);
+}
+
 // Currency: ten-thousandths in a signed 64-bit integer, written exactly.
-void appendCurrency(std::string& out, std::int64_t tenThousandths) {
+void appendCurrencyText(std::string& out, std::int64_t tenThousandths) {
   const bool negative = tenThousandths < 0;
   const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(tenThousandths)
                                            : static_cast<std::uint64_t>(tenThousandths);
@@ -273,7 +279,22 @@ void appendCurrency(std::string& out, std::int64_t tenThousandths) {
   out.append(digits, length);
 }
 
-}  // namespace
+void appendDateText(std::string& out, double dayNumber) {
+  if (const auto when = oleDateToDateTime(dayNumber)) {
+    if (when->millisecond == 0) return appendWholeSecondDate(out, *when);
+    out += dateTimeText(*when);
+    return;
+  }
+  out += floatText(dayNumber);
+}
+
+void appendFloatText(std::string& out, double value) {
+  out += floatText(value);
+}
+
+void appendFloatText(std::string& out, float value) {
+  out += floatText(value);
+}
 
 void appendVariantText(const Variant& value, std::string& out) {
   const std::uint64_t bits = value.bits;
@@ -287,26 +308,16 @@ void appendVariantText(const Variant& value, std::string& out) {
     case vt::int_:
       return appendInteger(out, low<std::int32_t>(bits));
     case vt::r4:
-      out += floatText(std::bit_cast<float>(low<std::uint32_t>(bits)));
-      return;
+      return appendFloatText(out, std::bit_cast<float>(low<std::uint32_t>(bits)));
     case vt::r8:
-      out += floatText(std::bit_cast<double>(bits));
-      return;
+      return appendFloatText(out, std::bit_cast<double>(bits));
     case vt::cy:
-      return appendCurrency(out, low<std::int64_t>(bits));
+      return appendCurrencyText(out, low<std::int64_t>(bits));
     case vt::decimal:
       out += scaledDecimalText(value.decimalHigh, bits, value.decimalScale, value.decimalNegative);
       return;
-    case vt::date: {
-      const double dayNumber = std::bit_cast<double>(bits);
-      if (const auto when = oleDateToDateTime(dayNumber)) {
-        if (when->millisecond == 0) return appendWholeSecondDate(out, *when);
-        out += dateTimeText(*when);
-        return;
-      }
-      out += floatText(dayNumber);
-      return;
-    }
+    case vt::date:
+      return appendDateText(out, std::bit_cast<double>(bits));
     case vt::bstr:
       if (value.text) appendUtf16AsUtf8(out, *value.text);
       return;

@@ -39,4 +39,13 @@ std::optional<DateTime> oleDateToDateTime(double dayNumber);
 // "2024-03-15 12:00:00 +0000 UTC", with ".5" style milliseconds when there are any.
 std::string dateTimeText(const DateTime& when);
 
+// The texts of the value kinds that a database's columns hold, appended to `out`, each exactly
+// as appendVariantText writes a Variant of that kind: a reader that knows the kind from the
+// column calls them without building a Variant.
+void appendIntegerText(std::string& out, std::int64_t value);
+void appendCurrencyText(std::string& out, std::int64_t tenThousandths);  // VT_CY
+void appendDateText(std::string& out, double dayNumber);                 // VT_DATE
+void appendFloatText(std::string& out, double value);                    // VT_R8
+void appendFloatText(std::string& out, float value);                     // VT_R4
+
 }  // namespace brimvale

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "brimvale/core/variant_text.h"
 
@@ -272,6 +273,33 @@ Result<void> FieldText::typedText(std::uint8_t type, std::uint8_t scale, Bytes s
       return {};
     case column_type::extendedDateTime:
       if (auto read = extendedDateText(stored, out); !read) return damaged(read.error());
+      return {};
+    default:
+      break;
+  }
+  // The numbers and dates of every account table, written from their bytes without a Variant
+  // in between: the same text, for less work on each record.
+  const auto needs = [&](std::size_t width) { return stored.size() >= width; };
+  switch (type) {
+    case column_type::byte:
+      if (!needs(1)) break;
+      appendIntegerText(out, stored[0]);
+      return {};
+    case column_type::integer:
+      if (!needs(2)) break;
+      appendIntegerText(out, static_cast<std::int16_t>(le16(stored, 0)));
+      return {};
+    case column_type::longInteger:
+      if (!needs(4)) break;
+      appendIntegerText(out, static_cast<std::int32_t>(le32(stored, 0)));
+      return {};
+    case column_type::money:
+      if (!needs(8)) break;
+      appendCurrencyText(out, static_cast<std::int64_t>(le64(stored, 0)));
+      return {};
+    case column_type::dateTime:
+      if (!needs(8)) break;
+      appendDateText(out, std::bit_cast<double>(le64(stored, 0)));
       return {};
     default:
       break;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brimvale/core/database_file.h"
+#include "brimvale/core/variant_text.h"
 #include "brimvale/mdb/pages.h"
 
 using namespace brimvale;
@@ -98,6 +99,43 @@ TEST_F(Values, DateTimeExtendedNotInItsStoredFormIsDamage) {
     ASSERT_FALSE(read) << stored;
     EXPECT_EQ(read.error().kind, Failure::damaged);
     EXPECT_EQ(read.error().message, "a Date/Time Extended value is not in the form Access stores");
+  }
+}
+
+// The numbers and dates of an account table, each as the Variant of its type writes it; a value
+// with fewer bytes than its type is damage.
+TEST_F(Values, NumbersAndDatesAsTheirVariantsWriteThem) {
+  const struct {
+    std::uint8_t type;
+    std::string stored;
+    std::string text;
+  } cases[] = {
+      {column_type::byte, "\xFF", "255"},
+      {column_type::integer, "\xFE\xFF", "-2"},
+      {column_type::longInteger, std::string("\x00\x00\x00\x80", 4), "-2147483648"},
+      {column_type::money, std::string("\x50\xC3\0\0\0\0\0\0", 8), "5"},
+      {column_type::money, std::string("\x92\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8), "-0.011"},
+      {column_type::dateTime, std::string("\0\0\0\0\xD0\x26\xE6\x40", 8),
+       "2024-03-15 12:00:00 +0000 UTC"},
+      {column_type::dateTime, std::string(8, '\0'), "1899-12-30 00:00:00 +0000 UTC"},
+      // Past the year 9999: the day number.
+      {column_type::dateTime, std::string("\0\0\0\0\0\x6A\xF8\x41", 8), "6.5536e+09"},
+  };
+  for (const auto& c : cases) {
+    const Column column{.name = "N",
+                        .type = c.type,
+                        .length = static_cast<std::uint16_t>(c.stored.size()),
+                        .fixed = true};
+    EXPECT_EQ(textOf(column, c.stored), c.text) << int{c.type};
+    const Bytes bytes(reinterpret_cast<const std::uint8_t*>(c.stored.data()), c.stored.size());
+    EXPECT_EQ(textOf(column, c.stored), variantText(fixedVariant(column, bytes)->value()))
+        << int{c.type};
+    if (c.stored.size() > 1) {
+      Column cut = column;
+      cut.length = static_cast<std::uint16_t>(c.stored.size() - 1);
+      EXPECT_EQ(textOf(cut, c.stored.substr(1)), "failed: a value is shorter than its type")
+          << int{c.type};
+    }
   }
 }
 
