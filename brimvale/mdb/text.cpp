@@ -17,70 +17,83 @@ namespace {
 
 constexpr char32_t replacement = 0xFFFD;
 
-// UTF-16 units to UTF-8, pairing surrogates across the calls of one text.
-class Utf16Writer {
- public:
-  explicit Utf16Writer(char* to) : to_(to) {}
-
-  void unit(char16_t u) {
-    if (high_ != 0) {
-      if (u >= 0xDC00 && u <= 0xDFFF) {
-        to_ = putUtf8(to_, 0x10000 + ((char32_t{high_} - 0xD800) << 10) + (u - 0xDC00));
-        high_ = 0;
-        return;
-      }
-      to_ = putUtf8(to_, replacement);
-      high_ = 0;
-    }
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      high_ = u;
-    } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      to_ = putUtf8(to_, replacement);
-    } else {
-      to_ = putUtf8(to_, u);
-    }
-  }
-
-  // A byte of the one-byte runs: U+0001 to U+00FF.
-  void latin1(std::uint8_t byte) {
-    if (high_ != 0) {
-      to_ = putUtf8(to_, replacement);
-      high_ = 0;
-    }
-    if (byte < 0x80) {
-      *to_++ = static_cast<char>(byte);
-    } else {
-      *to_++ = static_cast<char>(0xC0 | (byte >> 6));
-      *to_++ = static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
-
-  // A run of ASCII bytes as they are.
-  void ascii(const std::uint8_t* from, std::size_t count) {
-    if (high_ != 0) {
-      to_ = putUtf8(to_, replacement);
-      high_ = 0;
-    }
-    std::memcpy(to_, from, count);
-    to_ += count;
-  }
-
-  char* finish() {
-    if (high_ != 0) to_ = putUtf8(to_, replacement);
-    high_ = 0;
-    return to_;
-  }
-
- private:
-  char* to_;
-  char16_t high_ = 0;
-};
-
 constexpr std::uint64_t highBits = 0x8080808080808080;
 constexpr std::uint64_t lowBits = 0x0101010101010101;
 
 bool hasZeroByte(std::uint64_t word) {
   return ((word - lowBits) & ~word & highBits) != 0;
+}
+
+// Uncompressed text: `units` UTF-16 units; an unpaired surrogate becomes U+FFFD.
+std::size_t decodeUtf16(const std::uint8_t* at, std::size_t units, char* to) {
+  char* const start = to;
+  const std::uint8_t* const end = at + 2 * units;
+  while (at < end) {
+    bool ascii = true;  // false: the unit at `at` is no ASCII
+#ifdef __SSE2__
+    // Runs of ASCII, eight units at a time, each packed to its low byte and stored at once;
+    // what is kept runs up to the first unit at or above 0x80. (Each unit read so far has
+    // become at most three bytes, and each unit left has room for four.)
+    // Sixteen units in one step while they are all ASCII.
+    while (end - at >= 32) {
+      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+      const __m128i above =
+          _mm_and_si128(_mm_or_si128(first, second), _mm_set1_epi16(static_cast<short>(0xFF80)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) != 0xFFFF) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(first, second));
+      to += 16;
+      at += 32;
+    }
+    while (end - at >= 16) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i above = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(units, units));
+      const auto below =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())));
+      if (below != 0xFFFF) {
+        const auto count = static_cast<std::size_t>(std::countr_zero(~below)) / 2;
+        to += count;
+        at += 2 * count;
+        ascii = false;
+        break;
+      }
+      to += 8;
+      at += 16;
+    }
+#endif
+    // Runs of ASCII, four units at a time.
+    while (ascii && end - at >= 8) {
+      const std::uint64_t word = load64(at);
+      if ((word & 0xFF80FF80FF80FF80) != 0) break;
+      to[0] = static_cast<char>(at[0]);
+      to[1] = static_cast<char>(at[2]);
+      to[2] = static_cast<char>(at[4]);
+      to[3] = static_cast<char>(at[6]);
+      to += 4;
+      at += 8;
+    }
+    if (at >= end) break;
+    const char32_t u = static_cast<char32_t>(at[0] | (at[1] << 8));
+    at += 2;
+    if (u < 0x80) {
+      *to++ = static_cast<char>(u);
+    } else if (u < 0x800) {
+      *to++ = static_cast<char>(0xC0 | (u >> 6));
+      *to++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0xD800 || u > 0xDFFF) {
+      *to++ = static_cast<char>(0xE0 | (u >> 12));
+      *to++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u <= 0xDBFF && end - at >= 2 && at[1] >= 0xDC && at[1] <= 0xDF) {
+      const char32_t low = static_cast<char32_t>(at[0] | (at[1] << 8));
+      at += 2;
+      to = putUtf8(to, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+    } else {
+      to = putUtf8(to, replacement);  // a surrogate without its other half
+    }
+  }
+  return static_cast<std::size_t>(to - start);
 }
 
 // One-byte runs: ASCII sixteen or eight bytes at a time, Latin-1 above as two UTF-8 bytes, and
@@ -89,7 +102,6 @@ bool hasZeroByte(std::uint64_t word) {
 // most two, and what is left to read has room for two each.
 std::size_t decodeCompressed(const std::uint8_t* at, const std::uint8_t* end, char* to) {
   char* const start = to;
-  Utf16Writer pairs(to);  // for the two-byte runs, which may hold surrogate pairs
   bool oneByte = true;
   while (at < end) {
     if (oneByte) {
@@ -147,77 +159,17 @@ std::size_t decodeCompressed(const std::uint8_t* at, const std::uint8_t* end, ch
       }
       continue;
     }
-    pairs = Utf16Writer(to);
-    while (end - at >= 2 && *at != 0) {
-      pairs.unit(static_cast<char16_t>(at[0] | (at[1] << 8)));
-      at += 2;
-    }
-    to = pairs.finish();
+    // A two-byte run ends at a unit whose first byte is zero, or at the end; it is decoded as
+    // uncompressed text is, a surrogate pair only within the run.
+    const std::uint8_t* run = at;
+    while (end - run >= 2 && *run != 0) run += 2;
+    to += decodeUtf16(at, static_cast<std::size_t>(run - at) / 2, to);
+    at = run;
     if (end - at >= 1 && *at == 0) {
       ++at;
       oneByte = true;
     } else {
       break;  // an odd byte at the end
-    }
-  }
-  return static_cast<std::size_t>(to - start);
-}
-
-std::size_t decodeUtf16(const std::uint8_t* at, std::size_t units, char* to) {
-  char* const start = to;
-  const std::uint8_t* const end = at + 2 * units;
-  while (at < end) {
-    bool ascii = true;  // false: the unit at `at` is no ASCII
-#ifdef __SSE2__
-    // Runs of ASCII, eight units at a time, each packed to its low byte and stored at once;
-    // what is kept runs up to the first unit at or above 0x80. (Each unit read so far has
-    // become at most three bytes, and each unit left has room for four.)
-    while (end - at >= 16) {
-      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      const __m128i above = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(units, units));
-      const auto below =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())));
-      if (below != 0xFFFF) {
-        const auto count = static_cast<std::size_t>(std::countr_zero(~below)) / 2;
-        to += count;
-        at += 2 * count;
-        ascii = false;
-        break;
-      }
-      to += 8;
-      at += 16;
-    }
-#endif
-    // Runs of ASCII, four units at a time.
-    while (ascii && end - at >= 8) {
-      const std::uint64_t word = load64(at);
-      if ((word & 0xFF80FF80FF80FF80) != 0) break;
-      to[0] = static_cast<char>(at[0]);
-      to[1] = static_cast<char>(at[2]);
-      to[2] = static_cast<char>(at[4]);
-      to[3] = static_cast<char>(at[6]);
-      to += 4;
-      at += 8;
-    }
-    if (at >= end) break;
-    const char32_t u = static_cast<char32_t>(at[0] | (at[1] << 8));
-    at += 2;
-    if (u < 0x80) {
-      *to++ = static_cast<char>(u);
-    } else if (u < 0x800) {
-      *to++ = static_cast<char>(0xC0 | (u >> 6));
-      *to++ = static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0xD800 || u > 0xDFFF) {
-      *to++ = static_cast<char>(0xE0 | (u >> 12));
-      *to++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      *to++ = static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u <= 0xDBFF && end - at >= 2 && at[1] >= 0xDC && at[1] <= 0xDF) {
-      const char32_t low = static_cast<char32_t>(at[0] | (at[1] << 8));
-      at += 2;
-      to = putUtf8(to, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-    } else {
-      to = putUtf8(to, replacement);  // a surrogate without its other half
     }
   }
   return static_cast<std::size_t>(to - start);
