@@ -16,7 +16,7 @@ constexpr std::uint32_t lengthMask = 0x3FFFFFFF;
 
 }  // namespace
 
-LongValues::LongValues(Pages& pages) : pages_(pages), stream_(pages, 32) {}
+LongValues::LongValues(Pages& pages) : pages_(pages), stream_(pages) {}
 
 std::expected<Bytes, std::string> LongValues::piece(RowPointer where) {
   const auto found = rowAt(stream_, where);

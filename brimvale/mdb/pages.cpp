@@ -48,8 +48,57 @@ std::expected<void, std::string> Pages::readRun(std::uint32_t first, std::uint32
   return {};
 }
 
+Pages::Run* Pages::runHolding(std::uint32_t number) {
+  for (const auto& run : runs_) {
+    if (number >= run->first && number - run->first < run->held) return run.get();
+  }
+  return nullptr;
+}
+
+std::uint32_t Pages::unheldFrom(std::uint32_t first, std::uint32_t run) const {
+  for (const auto& held : runs_) {
+    if (held->held > 0 && held->first > first && held->first - first < run) {
+      run = held->first - first;
+    }
+  }
+  return run;
+}
+
+Pages::Run& Pages::freeRun() {
+  // One run more than streams: a stream that steps back for a page leaves the run it was on
+  // to the others, which are still going through it.
+  if (runs_.size() < streams_ + 1) return *runs_.emplace_back(std::make_unique<Run>());
+  Run* oldest = nullptr;
+  for (const auto& run : runs_) {
+    if (run->streams == 0 && (oldest == nullptr || run->lastUsed < oldest->lastUsed)) {
+      oldest = run.get();
+    }
+  }
+  return *oldest;  // there is one: each stream is on one run at most
+}
+
 PageStream::PageStream(Pages& pages, std::uint32_t readAhead)
-    : pages_(pages), readAhead_(std::max<std::uint32_t>(readAhead, 1)) {}
+    : pages_(pages), readAhead_(std::max<std::uint32_t>(readAhead, 1)) {
+  ++pages_.streams_;
+}
+
+PageStream::PageStream(PageStream&& other) noexcept
+    : pages_(other.pages_), readAhead_(other.readAhead_), next_(other.next_), run_(other.run_) {
+  ++pages_.streams_;
+  other.run_ = nullptr;
+}
+
+PageStream::~PageStream() {
+  stayOn(nullptr);
+  --pages_.streams_;
+}
+
+void PageStream::stayOn(Pages::Run* run) {
+  if (run_ == run) return;
+  if (run_ != nullptr) --run_->streams;
+  run_ = run;
+  if (run_ != nullptr) ++run_->streams;
+}
 
 std::expected<Bytes, std::string> PageStream::page(std::uint32_t number) {
   const std::size_t size = pages_.format().pageSize;
@@ -58,20 +107,28 @@ std::expected<Bytes, std::string> PageStream::page(std::uint32_t number) {
                            " lies beyond the end of the file, which holds " +
                            std::to_string(pages_.count()) + " pages");
   }
-  if (number < first_ || number - first_ >= held_) {
-    // Read ahead only where the reader goes on forward from where it was; a jump back or far
-    // ahead reads one page.
-    const bool forward = number >= next_ && number - next_ < readAhead_;
-    const std::uint32_t run = forward ? readAhead_ : 1;
-    held_ = 0;
-    if (auto read = pages_.readRun(number, run, buffer_); !read) {
-      return std::unexpected(read.error());
+  if (run_ == nullptr || number < run_->first || number - run_->first >= run_->held) {
+    if (Pages::Run* const held = pages_.runHolding(number)) {
+      stayOn(held);
+    } else {
+      // Read ahead only where the reader goes on forward from where it was; a jump back or far
+      // ahead reads one page.
+      const bool forward = number >= next_ && number - next_ < readAhead_;
+      const std::uint32_t run = pages_.unheldFrom(number, forward ? readAhead_ : 1);
+      stayOn(nullptr);
+      Pages::Run& into = pages_.freeRun();
+      into.held = 0;
+      if (auto read = pages_.readRun(number, run, into.bytes); !read) {
+        return std::unexpected(read.error());
+      }
+      into.first = number;
+      into.held = static_cast<std::uint32_t>(into.bytes.size() / size);
+      stayOn(&into);
     }
-    first_ = number;
-    held_ = static_cast<std::uint32_t>(buffer_.size() / size);
   }
+  run_->lastUsed = ++pages_.clock_;
   next_ = number + 1;
-  return Bytes(buffer_).subspan(std::size_t{number - first_} * size, size);
+  return Bytes(run_->bytes).subspan(std::size_t{number - run_->first} * size, size);
 }
 
 }  // namespace brimvale::mdb
