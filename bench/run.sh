@@ -2,13 +2,14 @@
 # Benchmark on the 200,000-account databases: access2csv-cli against libmdb's bare row walk
 # (bench/libmdb_walk.c: every row fetched, no value read) and against mdb-export, the three run
 # in turn RUNS times per database. Prints the median CPU time (user + system) and wall time of
-# each, the ratios, and peak resident memory (from /usr/bin/time -v) beside that of a run on an
-# empty table. Checks every output of ours against the known size and SHA-256.
+# each, the ratios, and peak resident memory beside that of a run on an empty table, all from
+# bench/run_timed.c (to the microsecond: /usr/bin/time prints hundredths of a second, too coarse
+# for a conversion of a fifth of a second). Checks every output of ours against the known size and SHA-256.
 #
 #   bench/run.sh            BENCH_DIR (default ../shared/bench), BUILD_DIR (default build-bench), RUNS (7)
 # The input and output alone (bench/io_floor.c) are timed too: the least that any conversion
 # spends before it does anything with the bytes.
-# Needs mdbtools, mdbtools-dev and pkg-config (for the walk), and /usr/bin/time:
+# Needs mdbtools, mdbtools-dev and pkg-config (for the walk):
 # scripts/install-deps.sh --bench installs them. A new build directory is made without the tests
 # (as scripts/convert-sample.sh does), so nothing that only the tests use is needed; an existing
 # one, such as the native preset's build, is built as it is configured.
@@ -22,7 +23,7 @@ expected_size=55303856
 expected_sha=a53c39ed7136402e8a77b5c42703c2c86a32aec4c70b94fecc861df28d28ee70
 
 missing() { echo "bench: $1 is missing (scripts/install-deps.sh --bench installs it)" >&2; exit 1; }
-for tool in mdb-export pkg-config cc /usr/bin/time sha256sum; do
+for tool in mdb-export pkg-config cc sha256sum; do
   command -v "$tool" > /dev/null || missing "$tool"
 done
 pkg-config --exists libmdb || missing "libmdb (mdbtools-dev)"
@@ -38,14 +39,12 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck disable=SC2046
 cc -O2 -o "$work/libmdb_walk" bench/libmdb_walk.c $(pkg-config --cflags --libs libmdb)
 cc -O2 -o "$work/io_floor" bench/io_floor.c
+cc -O2 -o "$work/run_timed" bench/run_timed.c
 
-# Runs a command under /usr/bin/time -v; sets $wall and $cpu (user + system, seconds) and $rss (KB).
+# Runs a command; sets $wall and $cpu (user + system, seconds) and $rss (peak, KB).
 measure() {
-  /usr/bin/time -v -o "$work/time.txt" "$@" > "$work/stdout.txt"
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-      n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/time.txt")
-  cpu=$(awk -F': ' '/(User|System) time \(seconds\)/ { s += $2 } END { print s }' "$work/time.txt")
-  rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+  "$work/run_timed" "$work/time.txt" "$work/stdout.txt" "$@"
+  read -r wall cpu rss < "$work/time.txt"
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
