@@ -5,7 +5,7 @@
 #                                    xdotool, mingw-w64 and wine, clang, the packaging tools
 #                                    (lintian, and the desktop's MIME tools)
 #   scripts/install-deps.sh --bench  building, and what bench/run.sh compares against: mdbtools
-#                                    with its library and headers, pkg-config, /usr/bin/time
+#                                    with its library and headers, pkg-config
 #   scripts/install-deps.sh --print [--tests] [--bench]   only lists the packages and apt's options
 set -e
 
@@ -19,7 +19,7 @@ test_packages="libgtest-dev googletest nlohmann-json3-dev python3 time mdbtools
   dpkg-dev file unzip groff-base desktop-file-utils lintian
   shared-mime-info xdg-utils libfile-mimeinfo-perl"
 # The benchmark times mdb-export and a bare row walk built on libmdb beside our own program.
-bench_packages="mdbtools mdbtools-dev pkg-config time"
+bench_packages="mdbtools mdbtools-dev pkg-config"
 
 tests=no
 bench=no
