@@ -19,7 +19,8 @@ set(CMAKE_CXX_FLAGS_INIT "-DUNICODE -D_UNICODE")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Tests run under wine, in a prefix of their own inside the build tree. DLL overrides keep wine
-# from offering to install .NET and Gecko.
+# from offering to install .NET and Gecko. wine-run.sh asks again when listing a program's tests
+# fails to start.
 set(CMAKE_CROSSCOMPILING_EMULATOR
     env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml="
-    wine)
+    ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
