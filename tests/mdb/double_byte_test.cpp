@@ -14,6 +14,7 @@
 
 #include "brimvale/host/export_accounts.h"
 #include "brimvale/mdb/mdb_reader.h"
+#include "tests/mdb/code_points.h"
 #include "tests/mdb/database_edit.h"
 #include "tests/mdb/jet3_database.h"
 #include "tests/mdb/saved_values.h"
@@ -46,24 +47,6 @@ std::string stored(std::initializer_list<int> bytes) {
   std::string text;
   for (const int byte : bytes) text += static_cast<char>(byte);
   return text;
-}
-
-// The UTF-8 of code points of the BMP, written here rather than by any converter under test.
-std::string fromCodePoints(std::u32string_view text) {
-  std::string out;
-  for (const char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 // One account of an Access 97 database in a double-byte code page: each text as stored, and
@@ -99,9 +82,10 @@ Jet3Table accountsTable(const AsianAccount& account) {
 // brimvale.csv for the account: ACCOUNT, FIRST NAME (NULL), LAST NAME, POINTS, COMMENTS and the
 // address joined with the city, which a comma makes quoted.
 std::string expectedExport(const AsianAccount& account) {
-  return csvHeaderLine + fromCodePoints(account.usernameText) + ",,,,," +
-         fromCodePoints(account.lastNameText) + ",,120,," + fromCodePoints(account.commentText) +
-         ",,,,,\"" + fromCodePoints(account.addressText) + "," + fromCodePoints(account.cityText) +
+  return csvHeaderLine + utf8FromCodePoints(account.usernameText) + ",,,,," +
+         utf8FromCodePoints(account.lastNameText) + ",,120,," +
+         utf8FromCodePoints(account.commentText) + ",,,,,\"" +
+         utf8FromCodePoints(account.addressText) + "," + utf8FromCodePoints(account.cityText) +
          "\",\n";
 }
 
@@ -203,19 +187,20 @@ TEST(AsianAccess97Names, FindsTablesAndColumnsByTheirNames) {
     ASSERT_TRUE(writeBytes(dir.path() / "names.mdb", jet3Database(named.codePage, table)));
     const auto names = mdbTableNames(dir.text("names.mdb"), MdbHost{.openFile = openFile});
     ASSERT_TRUE(names) << names.error().message;
-    EXPECT_EQ(*names, (std::vector<std::string>{"MSysObjects", fromCodePoints(named.tableText)}));
+    EXPECT_EQ(*names,
+              (std::vector<std::string>{"MSysObjects", utf8FromCodePoints(named.tableText)}));
 
-    auto opened = openMdbTable(dir.text("names.mdb"), fromCodePoints(named.tableText),
+    auto opened = openMdbTable(dir.text("names.mdb"), utf8FromCodePoints(named.tableText),
                                MdbHost{.openFile = openFile});
     ASSERT_TRUE(opened) << opened.error().message;
     AccountTable& accounts = **opened;
-    const auto position = accounts.fieldPosition(fromCodePoints(named.columnText));
+    const auto position = accounts.fieldPosition(utf8FromCodePoints(named.columnText));
     ASSERT_TRUE(position);
     const auto atEnd = accounts.isEOF();
     ASSERT_TRUE(atEnd && !*atEnd);
     std::string text;
     accounts.fieldText(*position, text);
-    EXPECT_EQ(text, fromCodePoints(named.tableText + named.columnText));
+    EXPECT_EQ(text, utf8FromCodePoints(named.tableText + named.columnText));
   }
 }
 
@@ -239,9 +224,10 @@ TEST(GivenCodePage, ReplacesTheOneThatTheHeaderNames) {
 
   // As the header says: each byte a character of Windows-1252.
   ASSERT_TRUE(exportAccounts(dir.text("gbk.mdb"), {}, Reader::file));
-  EXPECT_EQ(readBytes(dir.path() / "brimvale.csv"),
-            csvHeaderLine + fromCodePoints(U"\u00D6\u00D0\u00CE\u00C4,,,,,\u00D5\u00C5,,120,,") +
-                fromCodePoints(U"\u00B1\u00B1\u00BE\u00A9,,,,,\"\u00C9\u00CF,\u00BA\u00A3\",\n"));
+  EXPECT_EQ(
+      readBytes(dir.path() / "brimvale.csv"),
+      csvHeaderLine + utf8FromCodePoints(U"\u00D6\u00D0\u00CE\u00C4,,,,,\u00D5\u00C5,,120,,") +
+          utf8FromCodePoints(U"\u00B1\u00B1\u00BE\u00A9,,,,,\"\u00C9\u00CF,\u00BA\u00A3\",\n"));
 
   // As the user says; automatic is our own reader then, on Windows too.
   for (const Reader reader : {Reader::file, Reader::automatic}) {
@@ -348,8 +334,8 @@ TEST(AsianAccess97Saved, ReadsARealFileInCodePage932) {
     if (*atEnd) break;
     std::string name;
     customers.fieldText(*company, name);
-    found =
-        found || name == fromCodePoints(U"\u682A\u5F0F\u4F1A\u793E\u30A2\u30EB\u30D5\u30EC\u30C9!");
+    found = found ||
+            name == utf8FromCodePoints(U"\u682A\u5F0F\u4F1A\u793E\u30A2\u30EB\u30D5\u30EC\u30C9!");
     const auto moved = customers.moveNext();
     ASSERT_TRUE(moved) << moved.error().message;
   }

@@ -6,8 +6,11 @@
 
 #include <vector>
 
+#include "tests/mdb/code_points.h"
+
 using namespace brimvale::mdb;
 using namespace std::string_literals;
+using testing_support::utf8FromCodePoints;
 
 namespace {
 
@@ -196,24 +199,6 @@ TEST(CodePage, TheDoubleByteCodePagesOfEastAsiaAreKnownAndNoOthers) {
   }
 }
 
-// The UTF-8 of code points of the BMP, written here rather than by any converter under test.
-std::string utf8(std::u32string_view text) {
-  std::string out;
-  for (const char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 struct DoubleByteCase {
   const char* name;
   unsigned codePage;
@@ -228,7 +213,7 @@ TEST_P(DoubleByteCodePage, DecodesToUtf8) {
   ASSERT_TRUE(decoder.known());
   std::string out = "left over";
   decoder.toUtf8(GetParam().stored, out);
-  EXPECT_EQ(out, utf8(GetParam().text));
+  EXPECT_EQ(out, utf8FromCodePoints(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,10 +250,10 @@ TEST(DoubleByteCodePage, EachTextStartsAfresh) {
   const CodePageText decoder(932);
   std::string out;
   decoder.toUtf8(std::vector<std::uint8_t>{0x93}, out);
-  EXPECT_EQ(out, utf8(U"\uFFFD"));
+  EXPECT_EQ(out, utf8FromCodePoints(U"\uFFFD"));
   // Joined to the byte before, FA would make 93 FA, U+65E5.
   decoder.toUtf8(std::vector<std::uint8_t>{0xFA, 0x40}, out);
-  EXPECT_EQ(out, utf8(U"\u2170"));
+  EXPECT_EQ(out, utf8FromCodePoints(U"\u2170"));
 }
 
 }  // namespace
