@@ -17,15 +17,10 @@
 #include "tests/mdb/code_points.h"
 #include "tests/mdb/database_edit.h"
 #include "tests/mdb/jet3_database.h"
+#include "tests/mdb/our_reader_run.h"
 #include "tests/mdb/saved_values.h"
 #include "tests/support/export_files.h"
 #include "tests/support/scratch_dir.h"
-
-#ifdef _WIN32
-#include "brimvale/win32/database_file.h"
-#else
-#include "brimvale/posix/database_file.h"
-#endif
 
 using namespace brimvale;
 using namespace testing_support;
@@ -36,12 +31,6 @@ namespace fs = std::filesystem;
 
 const fs::path dataDir = TEST_DATA_DIR;
 const fs::path realworldDir = REALWORLD_DIR;
-
-#ifdef _WIN32
-constexpr auto openFile = win32::openDatabaseFile;
-#else
-constexpr auto openFile = posix::openDatabaseFile;
-#endif
 
 std::string stored(std::initializer_list<int> bytes) {
   std::string text;
@@ -185,13 +174,13 @@ TEST(AsianAccess97Names, FindsTablesAndColumnsByTheirNames) {
                           .columns = {{"Id", jet3::longType, 4}, {named.column}},
                           .rows = {{jet3::le32(7), named.table + named.column}}};
     ASSERT_TRUE(writeBytes(dir.path() / "names.mdb", jet3Database(named.codePage, table)));
-    const auto names = mdbTableNames(dir.text("names.mdb"), MdbHost{.openFile = openFile});
+    const auto names = mdbTableNames(dir.text("names.mdb"), systemFilesHost());
     ASSERT_TRUE(names) << names.error().message;
     EXPECT_EQ(*names,
               (std::vector<std::string>{"MSysObjects", utf8FromCodePoints(named.tableText)}));
 
-    auto opened = openMdbTable(dir.text("names.mdb"), utf8FromCodePoints(named.tableText),
-                               MdbHost{.openFile = openFile});
+    auto opened =
+        openMdbTable(dir.text("names.mdb"), utf8FromCodePoints(named.tableText), systemFilesHost());
     ASSERT_TRUE(opened) << opened.error().message;
     AccountTable& accounts = **opened;
     const auto position = accounts.fieldPosition(utf8FromCodePoints(named.columnText));
@@ -321,7 +310,7 @@ TEST(AsianAccess97Saved, ReadsARealFileInCodePage932) {
   ScratchDir dir;
   ASSERT_TRUE(writeBytes(dir.path() / "nwind932.mdb", bytes));
 
-  auto opened = openMdbTable(dir.text("nwind932.mdb"), "Customers", MdbHost{.openFile = openFile});
+  auto opened = openMdbTable(dir.text("nwind932.mdb"), "Customers", systemFilesHost());
   ASSERT_TRUE(opened) << opened.error().message;
   AccountTable& customers = **opened;
   const auto company = customers.fieldPosition("CompanyName");
@@ -356,8 +345,7 @@ TEST(GivenCodePageSaved, ReadsCharsetGbkAsTheEngineDoes) {
   std::size_t compared = 0;
   for (const SavedTable& saved : tables) {
     SCOPED_TRACE(saved.name);
-    auto opened = openMdbTable(testing_support::utf8(path), saved.name,
-                               MdbHost{.openFile = openFile, .codePage = 936});
+    auto opened = openMdbTable(testing_support::utf8(path), saved.name, systemFilesHost(936));
     ASSERT_TRUE(opened) << opened.error().message;
     AccountTable& table = **opened;
     for (std::size_t row = 0;; ++row) {

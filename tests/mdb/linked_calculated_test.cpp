@@ -15,12 +15,6 @@
 #include "tests/mdb/saved_values.h"
 #include "tests/support/scratch_dir.h"
 
-#ifdef _WIN32
-#include "brimvale/win32/database_file.h"
-#else
-#include "brimvale/posix/database_file.h"
-#endif
-
 using namespace brimvale;
 using namespace testing_support;
 
@@ -31,12 +25,6 @@ namespace fs = std::filesystem;
 const fs::path dataDir = TEST_DATA_DIR;
 const fs::path realworldDir = REALWORLD_DIR;
 constexpr const char* backEnd = "calcFieldTestV2010.accdb";
-
-#ifdef _WIN32
-const MdbHost host{.openFile = win32::openDatabaseFile};
-#else
-const MdbHost host{.openFile = posix::openDatabaseFile};
-#endif
 
 class LinkedCalculatedTable : public ::testing::Test {
  protected:
@@ -62,7 +50,7 @@ class LinkedCalculatedTable : public ::testing::Test {
 };
 
 TEST_F(LinkedCalculatedTable, GivesTheComputedValues) {
-  auto opened = openMdbAccounts(dir_.text("front.accdb"), host);
+  auto opened = openMdbAccounts(dir_.text("front.accdb"), systemFilesHost());
   ASSERT_TRUE(opened) << opened.error().message;
   AccountTable& table = **opened;
   std::size_t calculated = 0;
@@ -116,7 +104,7 @@ TEST(LinkedTable, WithAZeroInItsPathFailsOnEverySystem) {
                        std::string("linked_back.accdb") + '\0' + ".txt", "Accounts");
   ASSERT_FALSE(front.empty());
   ASSERT_TRUE(writeBytes(dir.path() / "front.accdb", front));
-  const auto opened = openMdbAccounts(dir.text("front.accdb"), host);
+  const auto opened = openMdbAccounts(dir.text("front.accdb"), systemFilesHost());
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().message,
             "failed to open Accounts table: Accounts is linked to the table Accounts of "

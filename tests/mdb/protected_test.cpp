@@ -13,14 +13,9 @@
 #include "brimvale/mdb/mdb_reader.h"
 #include "tests/mdb/database_edit.h"
 #include "tests/mdb/encrypted_database.h"
+#include "tests/mdb/our_reader_run.h"
 #include "tests/mdb/protected_databases.h"
 #include "tests/support/scratch_dir.h"
-
-#ifdef _WIN32
-#include "brimvale/win32/database_file.h"
-#else
-#include "brimvale/posix/database_file.h"
-#endif
 
 using namespace brimvale;
 using namespace testing_support;
@@ -28,12 +23,6 @@ using namespace testing_support;
 namespace {
 
 namespace fs = std::filesystem;
-
-#ifdef _WIN32
-const MdbHost host{.openFile = win32::openDatabaseFile};
-#else
-const MdbHost host{.openFile = posix::openDatabaseFile};
-#endif
 
 Result<Exported> convert(const std::string& file, const fs::path& out,
                          const std::optional<std::string>& password) {
@@ -120,7 +109,7 @@ TEST_F(ProtectedDatabases, TheEncodedAccess97FileIsRead) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, Failure::noTable) << result.error().message;
 
-  auto table = openMdbTable(path, "Table1", host);
+  auto table = openMdbTable(path, "Table1", systemFilesHost());
   ASSERT_TRUE(table) << table.error().message;
   const char* const expected[][3] = {{"1", "hello", "0"}, {"2", "world", "42"}};
   std::string text;
