@@ -185,9 +185,10 @@ std::optional<DateTime> oleDateToDateTime(double dayNumber) {
 DateTime dateTimeOf(std::int64_t daysSince1970, std::int64_t secondOfDay) {
   DateTime when{};
   civilFromDays(daysSince1970, when.year, when.month, when.day);
-  when.hour = static_cast<int>(secondOfDay / 3600);
-  when.minute = static_cast<int>(secondOfDay / 60 % 60);
-  when.second = static_cast<int>(secondOfDay % 60);
+  const auto second = static_cast<std::uint32_t>(secondOfDay);  // below 86400
+  when.hour = static_cast<int>(second / 3600);
+  when.minute = static_cast<int>(second / 60 % 60);
+  when.second = static_cast<int>(second % 60);
   when.millisecond = 0;
   return when;
 }
