@@ -59,11 +59,16 @@ bool hasSpecialByte(std::string_view field) {
   return hasSpecialWord(loadPartial(field.data() + i, field.size() - i));
 }
 
-bool startsWithWhiteSpace(std::string_view field) {
+[[gnu::noinline]] bool startsWithOtherWhiteSpace(std::string_view field) {
+  return isWhiteSpace(leadingCharacter(field));
+}
+
+// Asked of every field written: the ASCII answer in line.
+[[gnu::always_inline]] inline bool startsWithWhiteSpace(std::string_view field) {
   const auto lead = static_cast<unsigned char>(field[0]);
   // ASCII's white space is tab to CR and the space; below 0xC2 nothing else starts one.
   if (lead < 0xC2) return (lead >= 0x09 && lead <= 0x0D) || lead == 0x20;
-  return isWhiteSpace(leadingCharacter(field));
+  return startsWithOtherWhiteSpace(field);
 }
 
 // Copies a piece of a field to `to` and says where in it a comma, a double quote, a CR or an LF

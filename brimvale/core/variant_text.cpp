@@ -1,6 +1,7 @@
 #include "brimvale/core/variant_text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -184,9 +185,10 @@ std::optional<DateTime> oleDateToDateTime(double dayNumber) {
 DateTime dateTimeOf(std::int64_t daysSince1970, std::int64_t secondOfDay) {
   DateTime when{};
   civilFromDays(daysSince1970, when.year, when.month, when.day);
-  when.hour = static_cast<int>(secondOfDay / 3600);
-  when.minute = static_cast<int>(secondOfDay / 60 % 60);
-  when.second = static_cast<int>(secondOfDay % 60);
+  const auto second = static_cast<std::uint32_t>(secondOfDay);  // below 86400
+  when.hour = static_cast<int>(second / 3600);
+  when.minute = static_cast<int>(second / 60 % 60);
+  when.second = static_cast<int>(second % 60);
   when.millisecond = 0;
   return when;
 }
@@ -220,15 +222,26 @@ namespace {
 
 template <typename Int>
 void appendInteger(std::string& out, Int value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
+  // Written in place: no integer has more than 20 digits and a sign.
+  const std::size_t at = out.size();
+  out.resize_and_overwrite(at + 21, [&](char* text, std::size_t) {
+    return static_cast<std::size_t>(std::to_chars(text + at, text + at + 21, value).ptr - text);
+  });
 }
+
+// "00" to "99", so that two digits cost one copy.
+constexpr auto digitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
 
 // Two digits of 0 to 99.
 char* putTwo(char* to, int value) {
-  to[0] = static_cast<char>('0' + value / 10);
-  to[1] = static_cast<char>('0' + value % 10);
+  std::memcpy(to, &digitPairs[2 * static_cast<std::size_t>(value)], 2);
   return to + 2;
 }
 
@@ -267,16 +280,23 @@ void appendCurrencyText(std::string& out, std::int64_t tenThousandths) {
   const bool negative = tenThousandths < 0;
   const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(tenThousandths)
                                            : static_cast<std::uint64_t>(tenThousandths);
-  std::uint64_t fraction = magnitude % 10000;
-  if (negative) out += '-';
-  appendInteger(out, magnitude / 10000);
-  if (fraction == 0) return;
-  char digits[5] = {
-      '.', static_cast<char>('0' + fraction / 1000), static_cast<char>('0' + fraction / 100 % 10),
-      static_cast<char>('0' + fraction / 10 % 10), static_cast<char>('0' + fraction % 10)};
-  std::size_t length = 5;
-  while (digits[length - 1] == '0') --length;
-  out.append(digits, length);
+  const auto fraction = static_cast<int>(magnitude % 10000);
+  // A sign, at most 15 whole digits, a point and four digits.
+  const std::size_t at = out.size();
+  out.resize_and_overwrite(at + 21, [&](char* text, std::size_t) {
+    char* to = text + at;
+    if (negative) *to++ = '-';
+    to = std::to_chars(to, text + at + 21, magnitude / 10000).ptr;
+    if (fraction != 0) {
+      *to = '.';
+      putTwo(to + 1, fraction / 100);
+      putTwo(to + 3, fraction % 100);
+      std::size_t length = 5;
+      while (to[length - 1] == '0') --length;
+      to += length;
+    }
+    return static_cast<std::size_t>(to - text);
+  });
 }
 
 void appendDateText(std::string& out, double dayNumber) {

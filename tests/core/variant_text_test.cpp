@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -170,6 +171,37 @@ TEST(VariantText, Dates) {
   for (const auto& c : dates) {
     EXPECT_EQ(variantText(dateVariant(c.dayNumber)), c.text) << c.dayNumber;
   }
+}
+
+// Every day from 400 years before the year 0 to 9999-12-31, against a calendar that counts
+// forward one day at a time (proleptic Gregorian); the seconds of a day at its edges.
+TEST(VariantText, EveryDayOfTheCalendar) {
+  const auto leap = [](int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; };
+  const auto length = [&](int year, int month) {
+    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leap(year) ? 29 : days[month - 1];
+  };
+  int year = -400;
+  int month = 3;
+  int day = 1;
+  std::int64_t since1970 = -719468 - 146097;  // -0400-03-01
+  for (; year < 10000; ++since1970) {
+    const DateTime when = dateTimeOf(since1970, 0);
+    ASSERT_EQ(when.year, year) << since1970;
+    ASSERT_EQ(when.month, month) << since1970;
+    ASSERT_EQ(when.day, day) << since1970;
+    if (++day > length(year, month)) {
+      day = 1;
+      if (++month > 12) {
+        month = 1;
+        ++year;
+      }
+    }
+  }
+  const DateTime last = dateTimeOf(0, 86399);
+  EXPECT_EQ((std::array{last.hour, last.minute, last.second}), (std::array{23, 59, 59}));
+  const DateTime noon = dateTimeOf(0, 45296);
+  EXPECT_EQ((std::array{noon.hour, noon.minute, noon.second}), (std::array{12, 34, 56}));
 }
 
 TEST(VariantText, MillisecondsDropTheirTrailingZeros) {
