@@ -1,7 +1,7 @@
 // The cryptography that reading an encrypted database takes, from the platform's library made
 // for it: OpenSSL's libcrypto on Linux (crypto_openssl.cpp), CNG on Windows (crypto_cng.cpp);
-// the build compiles one of the two. RC4 stays our own (rc4.h): OpenSSL 3 offers it only in
-// its legacy provider.
+// the build compiles one of the two, and crypto.cpp what is the same on both. RC4 stays our
+// own (rc4.h): OpenSSL 3 offers it only in its legacy provider.
 #pragma once
 
 #include <array>
@@ -60,7 +60,7 @@ std::expected<Digest, std::string> digest(Hash hash, std::initializer_list<Bytes
 
 // `start` hashed `count` times more, each time after a 32-bit little-endian counter from 0:
 // H(i + H), the password hash's iterations ("spins") of the MS-OFFCRYPTO documentation. One
-// function, so that each library can keep its hash set up over the loop.
+// function, so that the library's hash stays set up over the loop.
 std::expected<Digest, std::string> iterated(Hash hash, const Digest& start, std::uint32_t count);
 
 enum class Chaining : std::uint8_t { ecb, cbc };

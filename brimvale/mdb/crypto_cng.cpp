@@ -4,9 +4,11 @@
 #include <bcrypt.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "brimvale/mdb/crypto.h"
+#include "brimvale/mdb/crypto_library.h"
 
 namespace brimvale::mdb::crypto {
 namespace {
@@ -103,15 +105,39 @@ NTSTATUS hashInto(BCRYPT_HASH_HANDLE hash, std::initializer_list<Bytes> parts,
   return BCryptFinishHash(hash, out.data(), static_cast<ULONG>(out.size()), 0);
 }
 
-std::expected<void, std::string> aes(bool decrypt, Chaining chaining, Bytes key, Bytes iv,
-                                     std::span<std::uint8_t> data) {
-  if (key.size() != 16 && key.size() != 24 && key.size() != 32) {
-    return std::unexpected("an AES key has 16, 24 or 32 bytes");
+// The spins' hash: one reusable hash object for them all (Windows 8 and later); a new one each
+// time where the system has no such thing.
+class CngSpinHash final : public library::SpinHash {
+ public:
+  explicit CngSpinHash(BCRYPT_ALG_HANDLE algorithm) : algorithm_(algorithm) {
+    reuse_ = BCRYPT_SUCCESS(BCryptCreateHash(algorithm_, &reusable_.handle, nullptr, 0, nullptr, 0,
+                                             BCRYPT_HASH_REUSABLE_FLAG));
   }
-  if (data.size() % 16 != 0) return std::unexpected("AES works on whole 16-byte blocks");
-  if (chaining == Chaining::cbc && iv.size() != 16) {
-    return std::unexpected("AES-CBC needs a 16-byte initialisation vector");
+
+  std::expected<void, std::string> hash(std::initializer_list<Bytes> parts,
+                                        std::span<std::uint8_t> out) override {
+    NTSTATUS status = 0;
+    if (reuse_) {
+      status = hashInto(reusable_.handle, parts, out);
+    } else {
+      HashHandle once;
+      status = BCryptCreateHash(algorithm_, &once.handle, nullptr, 0, nullptr, 0, 0);
+      if (BCRYPT_SUCCESS(status)) status = hashInto(once.handle, parts, out);
+    }
+    if (!BCRYPT_SUCCESS(status)) return std::unexpected(failure("hash", status));
+    return {};
   }
+
+ private:
+  BCRYPT_ALG_HANDLE algorithm_;
+  HashHandle reusable_;
+  bool reuse_ = false;
+};
+
+}  // namespace
+
+std::expected<void, std::string> library::aes(bool decrypt, Chaining chaining, Bytes key, Bytes iv,
+                                              std::span<std::uint8_t> data) {
   const Algorithm& algorithm = aesAlgorithm(chaining);
   if (algorithm.handle() == nullptr)
     return std::unexpected(failure("open AES", algorithm.status()));
@@ -142,7 +168,13 @@ std::expected<void, std::string> aes(bool decrypt, Chaining chaining, Bytes key,
   return {};
 }
 
-}  // namespace
+std::expected<std::unique_ptr<library::SpinHash>, std::string> library::SpinHash::open(Hash hash) {
+  const Algorithm& algorithm = hashAlgorithm(hash);
+  if (algorithm.handle() == nullptr) {
+    return std::unexpected(failure("open a hash", algorithm.status()));
+  }
+  return std::make_unique<CngSpinHash>(algorithm.handle());
+}
 
 std::string_view libraryName() {
   return "CNG";
@@ -161,49 +193,6 @@ std::expected<Digest, std::string> digest(Hash hash, std::initializer_list<Bytes
   status = hashInto(hashHandle.handle, parts, result.writable(digestSize(hash)));
   if (!BCRYPT_SUCCESS(status)) return std::unexpected(failure("hash", status));
   return result;
-}
-
-std::expected<Digest, std::string> iterated(Hash hash, const Digest& start, std::uint32_t count) {
-  const Algorithm& algorithm = hashAlgorithm(hash);
-  if (algorithm.handle() == nullptr) {
-    return std::unexpected(failure("open a hash", algorithm.status()));
-  }
-  // One reusable hash object for the whole loop (Windows 8 and later); a new one each time
-  // where the system has no such thing.
-  HashHandle reusable;
-  const bool reuse = BCRYPT_SUCCESS(BCryptCreateHash(algorithm.handle(), &reusable.handle, nullptr,
-                                                     0, nullptr, 0, BCRYPT_HASH_REUSABLE_FLAG));
-  Digest result = start;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::array<std::uint8_t, 4> counter = {
-        static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8),
-        static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 24)};
-    Digest next;
-    NTSTATUS status = 0;
-    if (reuse) {
-      status =
-          hashInto(reusable.handle, {counter, result.bytes()}, next.writable(digestSize(hash)));
-    } else {
-      HashHandle once;
-      status = BCryptCreateHash(algorithm.handle(), &once.handle, nullptr, 0, nullptr, 0, 0);
-      if (BCRYPT_SUCCESS(status)) {
-        status = hashInto(once.handle, {counter, result.bytes()}, next.writable(digestSize(hash)));
-      }
-    }
-    if (!BCRYPT_SUCCESS(status)) return std::unexpected(failure("hash", status));
-    result = next;
-  }
-  return result;
-}
-
-std::expected<void, std::string> aesDecrypt(Chaining chaining, Bytes key, Bytes iv,
-                                            std::span<std::uint8_t> data) {
-  return aes(true, chaining, key, iv, data);
-}
-
-std::expected<void, std::string> aesEncrypt(Chaining chaining, Bytes key, Bytes iv,
-                                            std::span<std::uint8_t> data) {
-  return aes(false, chaining, key, iv, data);
 }
 
 }  // namespace brimvale::mdb::crypto

@@ -3,8 +3,10 @@
 #include <openssl/evp.h>
 
 #include <memory>
+#include <utility>
 
 #include "brimvale/mdb/crypto.h"
+#include "brimvale/mdb/crypto_library.h"
 
 namespace brimvale::mdb::crypto {
 namespace {
@@ -84,16 +86,30 @@ const EVP_CIPHER* cipherOf(Chaining chaining, std::size_t keySize) {
   }
 }
 
-std::expected<void, std::string> aes(bool decrypt, Chaining chaining, Bytes key, Bytes iv,
-                                     std::span<std::uint8_t> data) {
-  const EVP_CIPHER* cipher = cipherOf(chaining, key.size());
-  if (cipher == nullptr) return std::unexpected("an AES key has 16, 24 or 32 bytes");
-  if (data.size() % 16 != 0) return std::unexpected("AES works on whole 16-byte blocks");
-  if (chaining == Chaining::cbc && iv.size() != 16) {
-    return std::unexpected("AES-CBC needs a 16-byte initialisation vector");
+// The spins' hash: one context for them all.
+class OpenSslSpinHash final : public library::SpinHash {
+ public:
+  OpenSslSpinHash(DigestContext context, const EVP_MD* md)
+      : context_(std::move(context)), md_(md) {}
+
+  std::expected<void, std::string> hash(std::initializer_list<Bytes> parts,
+                                        std::span<std::uint8_t> out) override {
+    if (!hashInto(context_.get(), md_, parts, out)) return std::unexpected(failure("hash"));
+    return {};
   }
+
+ private:
+  DigestContext context_;
+  const EVP_MD* md_;
+};
+
+}  // namespace
+
+std::expected<void, std::string> library::aes(bool decrypt, Chaining chaining, Bytes key, Bytes iv,
+                                              std::span<std::uint8_t> data) {
+  const EVP_CIPHER* cipher = cipherOf(chaining, key.size());
   const std::unique_ptr<EVP_CIPHER_CTX, ContextFree> context(EVP_CIPHER_CTX_new());
-  if (!context ||
+  if (!context || cipher == nullptr ||
       EVP_CipherInit_ex(context.get(), cipher, nullptr, key.data(),
                         chaining == Chaining::cbc ? iv.data() : nullptr, decrypt ? 0 : 1) != 1 ||
       EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1) {
@@ -114,7 +130,11 @@ std::expected<void, std::string> aes(bool decrypt, Chaining chaining, Bytes key,
   return {};
 }
 
-}  // namespace
+std::expected<std::unique_ptr<library::SpinHash>, std::string> library::SpinHash::open(Hash hash) {
+  DigestContext context(EVP_MD_CTX_new());
+  if (!context) return std::unexpected(failure("set up a hash"));
+  return std::make_unique<OpenSslSpinHash>(std::move(context), digestOf(hash));
+}
 
 std::string_view libraryName() {
   return "OpenSSL";
@@ -128,34 +148,6 @@ std::expected<Digest, std::string> digest(Hash hash, std::initializer_list<Bytes
     return std::unexpected(failure("hash"));
   }
   return result;
-}
-
-std::expected<Digest, std::string> iterated(Hash hash, const Digest& start, std::uint32_t count) {
-  const DigestContext context(EVP_MD_CTX_new());
-  if (!context) return std::unexpected(failure("set up a hash"));
-  const EVP_MD* md = digestOf(hash);
-  Digest result = start;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::array<std::uint8_t, 4> counter = {
-        static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8),
-        static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 24)};
-    Digest next;
-    if (!hashInto(context.get(), md, {counter, result.bytes()}, next.writable(digestSize(hash)))) {
-      return std::unexpected(failure("hash"));
-    }
-    result = next;
-  }
-  return result;
-}
-
-std::expected<void, std::string> aesDecrypt(Chaining chaining, Bytes key, Bytes iv,
-                                            std::span<std::uint8_t> data) {
-  return aes(true, chaining, key, iv, data);
-}
-
-std::expected<void, std::string> aesEncrypt(Chaining chaining, Bytes key, Bytes iv,
-                                            std::span<std::uint8_t> data) {
-  return aes(false, chaining, key, iv, data);
 }
 
 }  // namespace brimvale::mdb::crypto
