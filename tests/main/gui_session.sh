@@ -79,6 +79,35 @@ activate() {
     fail "window $1 did not get the focus"
 }
 
+# Where a window is on the screen, as "left top width height": geometry the X window itself
+# (a wine window draws its own frame inside it), outer_geometry with the window manager's frame.
+geometry() (
+  info=$(xwininfo -id "$1")
+  echo "$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')" \
+    "$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')" \
+    "$(echo "$info" | sed -n 's/.*Width: *//p')" "$(echo "$info" | sed -n 's/.*Height: *//p')"
+)
+outer_geometry() (
+  inner=$(geometry "$1")
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
+  # The extents: left, right, top, bottom.
+  set -- $inner ${extents:-0 0 0 0}
+  echo "$(($1 - $5)) $(($2 - $7)) $(($3 + $5 + $6)) $(($4 + $7 + $8))"
+)
+
+# shoot FILE AREA [AREA]: the screen within the smallest rectangle that holds the area, or both,
+# each "left top width height" as geometry and outer_geometry give it.
+shoot() (
+  file=$1
+  shift
+  left=$1 top=$2 right=$(($1 + $3)) bottom=$(($2 + $4))
+  if [ $# -ge 8 ]; then
+    left=$((left < $5 ? left : $5)) top=$((top < $6 ? top : $6))
+    right=$((right > $5 + $7 ? right : $5 + $7)) bottom=$((bottom > $6 + $8 ? bottom : $6 + $8))
+  fi
+  import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$file"
+)
+
 # ends_with_status_0 "AFTER WHAT": the program under test ends within 15 s, with status 0.
 ends_with_status_0() {
   poll 15 app_ended || fail "the program did not end $1"

@@ -26,29 +26,12 @@ output="$folder/brimvale.csv"
 awk -F '\t' -v name="$name" '$1 == name { printf "%s", $2; found = 1 } END { exit !found }' \
   "$passwords" >"$session_dir/password" || fail "$passwords names no password for $name"
 
-outer_geometry() {  # ID: left top width height of the window with its frame
-  info=$(xwininfo -id "$1")
-  x=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
-  y=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')
-  w=$(echo "$info" | sed -n 's/.*Width: *//p')
-  h=$(echo "$info" | sed -n 's/.*Height: *//p')
-  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
-  set -- ${extents:-0 0 0 0}
-  echo "$((x - $1)) $((y - $3)) $((w + $1 + $2)) $((h + $3 + $4))"
-}
 centre() { set -- $(outer_geometry "$1"); echo "$(($1 + $3 / 2)) $(($2 + $4 / 2))"; }
 # centred_on DIALOG WINDOW: the centres at most 2 pixels apart each way.
 centred_on() {
   set -- $(centre "$1") $(centre "$2")
   dx=$(($1 - $3)) dy=$(($2 - $4))
   [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]
-}
-# shoot WINDOW DIALOG FILE: the window with the dialog over it, each with its frame.
-shoot() {
-  set -- $(outer_geometry "$1") $(outer_geometry "$2") "$3"
-  left=$(($1 < $5 ? $1 : $5)) top=$(($2 < $6 ? $2 : $6))
-  right=$(($1 + $3 > $5 + $7 ? $1 + $3 : $5 + $7)) bottom=$(($2 + $4 > $6 + $8 ? $2 + $4 : $6 + $8))
-  import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$9"
 }
 other_dialog() { id=$(window_id Password); [ -n "$id" ] && [ "$id" != "$1" ]; }
 folder_listing() { ls -l --time-style=full-iso "$folder"; }
@@ -72,7 +55,7 @@ activate "$dialog"
 sleep 0.3  # drawn
 centred_on "$dialog" "$main" ||
   fail "the dialog at $(outer_geometry "$dialog") is not centred on the window at $(outer_geometry "$main")"
-shoot "$main" "$dialog" "$shots/password-dialog.png"
+shoot "$shots/password-dialog.png" $(outer_geometry "$main") $(outer_geometry "$dialog")
 [ ! -e "$output" ] || fail "brimvale.csv was written before the password was given"
 
 # A wrong password: the dialog comes back (with the error).
@@ -85,7 +68,7 @@ poll 20 other_dialog "$dialog" || {
 dialog=$(window_id Password)
 activate "$dialog"
 sleep 0.3
-shoot "$main" "$dialog" "$shots/password-wrong.png"
+shoot "$shots/password-wrong.png" $(outer_geometry "$main") $(outer_geometry "$dialog")
 [ ! -e "$output" ] || fail "brimvale.csv was written after a wrong password"
 
 # The right one converts the database.

@@ -22,20 +22,6 @@ mkdir -p "$folder"
 cp "$database" "$folder/accounts.mdb"
 output="$folder/brimvale.csv"
 
-outer_geometry() {  # ID: left top width height of the window with its frame
-  info=$(xwininfo -id "$1")
-  x=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
-  y=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')
-  w=$(echo "$info" | sed -n 's/.*Width: *//p')
-  h=$(echo "$info" | sed -n 's/.*Height: *//p')
-  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
-  set -- ${extents:-0 0 0 0}
-  echo "$((x - $1)) $((y - $3)) $((w + $1 + $2)) $((h + $3 + $4))"
-}
-shoot() {  # ID FILE: the window with its frame, from the screen
-  set -- $(outer_geometry "$1") "$2"
-  import -window root -crop "${3}x${4}+${1}+${2}" "$5"
-}
 title_of() { xdotool getwindowname "$1" 2>/dev/null || true; }
 # The title during a run: "<n> of 200,000 accounts - <title>".
 shows_progress() { title_of "$main" | grep -q "^[0-9,]* of 200,000 accounts - $title\$"; }
@@ -50,7 +36,7 @@ poll 30 has_window "$title" || fail "no window titled \"$title\" appeared: $(cat
 main=$(window_id "$title")
 activate "$main"
 sleep 0.3  # drawn
-shoot "$main" "$shots/before-run.png"
+shoot "$shots/before-run.png" $(outer_geometry "$main")
 
 # First run: the focus is on the path box; two Tabs reach "Convert to CSV".
 xdotool key Tab && sleep 0.2 && xdotool key Tab && sleep 0.2 && xdotool key Return
@@ -58,7 +44,7 @@ throttle_start
 poll 60 shows_progress || fail "no progress in the title during the run (title: $(title_of "$main"))"
 first=$(title_of "$main")
 sleep 0.3  # the bar drawn as well
-shoot "$main" "$shots/progress-1.png"
+shoot "$shots/progress-1.png" $(outer_geometry "$main")
 pixels_differ "$shots/before-run.png" "$shots/progress-1.png" || fail "no progress bar to be seen"
 
 # Moved during the run: the window goes where it is put, and is painted there with the run's
@@ -70,7 +56,7 @@ poll 30 moved || fail "the window was not moved during the run"
 poll 60 progress_moved_on "$first" || fail "the progress stayed at \"$first\""
 later=$(title_of "$main")
 sleep 0.3
-shoot "$main" "$shots/progress-2.png"
+shoot "$shots/progress-2.png" $(outer_geometry "$main")
 pixels_differ "$shots/progress-1.png" "$shots/progress-2.png" ||
   fail "the window was not painted anew during the run"
 echo "during the run: \"$first\", then \"$later\"; moved from $placed_at to $(outer_geometry "$main")"

@@ -22,42 +22,25 @@ else
 fi
 session_app=$!
 
-# outer_geometry ID: left top width height of the window with its window manager frame.
-outer_geometry() {
-  info=$(xwininfo -id "$1")
-  x=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
-  y=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')
-  w=$(echo "$info" | sed -n 's/.*Width: *//p')
-  h=$(echo "$info" | sed -n 's/.*Height: *//p')
-  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
-  set -- ${extents:-0 0 0 0}
-  echo "$((x - $1)) $((y - $3)) $((w + $1 + $2)) $((h + $3 + $4)) $1 $3"
-}
-
 placed() {
   set -- $(outer_geometry "$main")
   [ "$1" -eq "$expect_x" ] && [ "$2" -eq "$expect_y" ] && [ "$3" -eq 700 ] && [ "$4" -ge 200 ]
 }
 
-shoot() {  # shoot ID FILE: the window with its frame, from the screen
-  set -- $(outer_geometry "$1") "$2"
-  import -window root -crop "${3}x${4}+${1}+${2}" "$7"
-}
-
 poll 30 has_window "$title" || fail "no window titled \"$title\" appeared: $(cat "$session_dir/app.log")"
 main=$(window_id "$title")
-poll 5 placed || fail "window at $(outer_geometry "$main" | cut -d' ' -f1-4), expected $expect_x $expect_y 700 >=200"
+poll 5 placed || fail "window at $(outer_geometry "$main"), expected $expect_x $expect_y 700 >=200"
 set -- $(outer_geometry "$main")
 echo "window: left $1 top $2 outer size $3x$4 on a $screen screen"
-shoot "$main" "$shots/window.png"
+shoot "$shots/window.png" $(outer_geometry "$main")
 
 # The buttons from the client area's bottom-right corner: 29 in from the right, the second row's
 # centre about 48 above the bottom. Wine draws a Windows frame of 4 inside the X window.
 inset=0
 [ "$kind" = win32 ] && inset=4
-info=$(xwininfo -id "$main")
-client_right=$(($(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p') + $(echo "$info" | sed -n 's/.*Width: *//p') - inset))
-client_bottom=$(($(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p') + $(echo "$info" | sed -n 's/.*Height: *//p') - inset))
+set -- $(geometry "$main")
+client_right=$(($1 + $3 - inset))
+client_bottom=$(($2 + $4 - inset))
 row_y=$((client_bottom - 48))
 convert_x=$((client_right - 29 - 120 - 15 - 75))
 quit_x=$((client_right - 29 - 60))
@@ -71,7 +54,7 @@ fi
 poll 10 has_window Error || fail "no box titled \"Error\" after \"Convert to CSV\""
 box=$(window_id Error)
 sleep 0.3  # drawn
-shoot "$box" "$shots/box.png"
+shoot "$shots/box.png" $(outer_geometry "$box")
 import -window root "$shots/screen-with-box.png"
 activate "$box"
 xdotool key Return

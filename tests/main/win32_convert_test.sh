@@ -44,15 +44,6 @@ else
 fi
 session_app=$!
 
-shoot() {  # shoot ID FILE: the window as it is on the screen
-  info=$(xwininfo -id "$1")
-  x=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
-  y=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')
-  w=$(echo "$info" | sed -n 's/.*Width: *//p')
-  h=$(echo "$info" | sed -n 's/.*Height: *//p')
-  import -window root -crop "${w}x${h}+${x}+${y}" "$2"
-}
-
 poll 30 has_window "$title" || fail "no window titled \"$title\" appeared: $(cat "$session_dir/app.log")"
 main=$(window_id "$title")
 activate "$main"
@@ -70,15 +61,15 @@ poll 10 no_window 'Select MDB File' || fail "the file dialog did not take $windo
 # Back in the window, the focus is on "Browse...": Tab reaches "Convert to CSV".
 activate "$main"
 sleep 0.3
-shoot "$main" "$shots/chosen.png"
+shoot "$shots/chosen.png" $(geometry "$main")
 xdotool key Tab && sleep 0.2 && xdotool key space
 poll 30 has_window Success ||
   fail "no \"Success\" box after \"Convert to CSV\"$(has_window Error && echo ': an "Error" box came')"
 box=$(window_id Success)
 sleep 0.5  # drawn
 import -window root "$shots/screen-with-success.png"
-shoot "$box" "$shots/success.png"
-shoot "$main" "$shots/window-with-success.png"
+shoot "$shots/success.png" $(geometry "$box")
+shoot "$shots/window-with-success.png" $(geometry "$main")
 cmp "$folder/brimvale.csv" "$expected" || fail "brimvale.csv differs from $expected"
 [ "$(ls -A "$folder" | tr '\n' ' ')" = "Brimvale.mdb brimvale.csv " ] ||
   fail "the folder holds $(ls -A "$folder" | tr '\n' ' ')"

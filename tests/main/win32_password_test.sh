@@ -45,18 +45,6 @@ wine "$program" >"$session_dir/app.log" 2>&1 &
 session_app=$!
 
 gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
-geometry() {  # geometry ID: left top width height
-  info=$(xwininfo -id "$1")
-  echo "$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')" \
-    "$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')" \
-    "$(echo "$info" | sed -n 's/.*Width: *//p')" "$(echo "$info" | sed -n 's/.*Height: *//p')"
-}
-shoot_both() {  # shoot_both MAIN DIALOG FILE: the window with the dialog over it
-  set -- $(geometry "$1") $(geometry "$2") "$3"
-  left=$(($1 < $5 ? $1 : $5)) top=$(($2 < $6 ? $2 : $6))
-  right=$(($1 + $3 > $5 + $7 ? $1 + $3 : $5 + $7)) bottom=$(($2 + $4 > $6 + $8 ? $2 + $4 : $6 + $8))
-  import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$9"
-}
 
 poll 30 has_window "$title" || fail "no window titled \"$title\" appeared: $(cat "$session_dir/app.log")"
 main=$(window_id "$title")
@@ -87,7 +75,7 @@ ask() {
 xdotool key Tab  # from "Browse..." to "Convert to CSV"
 ask
 sleep 0.3  # drawn
-shoot_both "$main" "$dialog" "$shots/password.png"
+shoot "$shots/password.png" $(geometry "$main") $(geometry "$dialog")
 xdotool type --delay 20 'typed, then cancelled'
 xdotool key Escape
 poll 10 no_window Password || fail "Esc did not close the password dialog"
@@ -105,7 +93,7 @@ poll 30 has_window Password || fail "a wrong password was not asked again"
 dialog=$(window_id Password)
 activate "$dialog"
 sleep 0.3
-shoot_both "$main" "$dialog" "$shots/password-wrong.png"
+shoot "$shots/password-wrong.png" $(geometry "$main") $(geometry "$dialog")
 xdotool type --delay 20 --file "$session_dir/password"
 xdotool key Return
 poll 60 has_window Success ||

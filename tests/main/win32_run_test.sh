@@ -40,15 +40,6 @@ trap 'status=$?; set +e; rm -f "$shop"; (exit "$status"); session_end' EXIT
 wine "$program" >"$session_dir/app.log" 2>&1 &
 session_app=$!
 
-shoot() {  # shoot ID FILE: the window as it is on the screen
-  info=$(xwininfo -id "$1")
-  x=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
-  y=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')
-  w=$(echo "$info" | sed -n 's/.*Width: *//p')
-  h=$(echo "$info" | sed -n 's/.*Height: *//p')
-  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$2"
-}
-
 poll 30 has_window "$title" || fail "no window titled \"$title\" appeared: $(cat "$session_dir/app.log")"
 main=$(window_id "$title")
 activate "$main"
@@ -73,7 +64,7 @@ poll 60 running || fail "no progress in the title during the run (title: $(xdoto
 
 case $mode in
 progress)
-  shoot "$main" "$session_dir/mid-run.png"
+  shoot "$session_dir/mid-run.png" $(geometry "$main")
   during=$(xdotool getwindowname "$main")
   running || fail "the run ended while the screenshot was taken: it shows no run"
   cp "$session_dir/mid-run.png" "$shots/progress.png"
