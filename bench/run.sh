@@ -6,7 +6,7 @@
 # bench/run_timed.c (to the microsecond: /usr/bin/time prints hundredths of a second, too coarse
 # for a conversion of a fifth of a second). Checks every output of ours against the known size and SHA-256.
 #
-#   bench/run.sh            BENCH_DIR (default ../shared/bench), BUILD_DIR (default build-bench), RUNS (7)
+#   bench/run.sh            BENCH_DIR (default ../shared/bench), BUILD_DIR (default build-bench), RUNS (11)
 # The input and output alone (bench/io_floor.c) are timed too: the least that any conversion
 # spends before it does anything with the bytes.
 # Needs mdbtools, mdbtools-dev and pkg-config (for the walk):
@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 bench_dir=${BENCH_DIR:-$root/../shared/bench}
 build=${BUILD_DIR:-build-bench}
-runs=${RUNS:-7}
+runs=${RUNS:-11}
 expected_size=55303856
 expected_sha=a53c39ed7136402e8a77b5c42703c2c86a32aec4c70b94fecc861df28d28ee70
 
