@@ -6,6 +6,7 @@ session_pids=""
 session_wine=""
 session_app=""  # the program under test, until it has been waited for
 session_throttler=""
+session_shop=""  # C:\Shop while it is a link to the test's folder
 
 session_end() {
   status=$?
@@ -13,6 +14,7 @@ session_end() {
   throttle_stop
   if [ -n "$session_app" ]; then kill "$session_app" 2>/dev/null || true; fi
   if [ -n "$session_wine" ]; then wineserver -k 2>/dev/null || true; fi
+  if [ -n "$session_shop" ]; then rm -f "$session_shop" || true; fi
   for pid in $session_pids; do kill "$pid" 2>/dev/null || true; done
   for pid in $session_pids; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$session_dir"
@@ -54,6 +56,26 @@ need_tools() {
       exit 77
     fi
   done
+}
+
+# need_files WHY FILE...: skipped without one of the files, saying why they may be missing.
+need_files() {
+  why=$1
+  shift
+  for file in "$@"; do
+    if [ ! -f "$file" ]; then
+      echo "skipped: $file is not there ($why)"
+      exit 77
+    fi
+  done
+}
+
+# password_of DATABASE PASSWORDS_FILE: the database's password, from a file that holds a line
+# for each database (its file name, a tab, its password), into $session_dir/password; never
+# on a command line.
+password_of() {
+  awk -F '\t' -v name="$(basename "$1")" '$1 == name { printf "%s", $2; found = 1 } END { exit !found }' \
+    "$2" >"$session_dir/password" || fail "$2 names no password for $(basename "$1")"
 }
 
 # Runs "$@" every 0.1 s until it succeeds or $timeout seconds have passed.
@@ -134,6 +156,15 @@ start_display() {
 
 # start_wine PREFIX: a fresh wineserver for the prefix (made on first use), whose windows draw
 # their own Windows frame and title bar.
+# C:\Shop of the wine prefix $1 is the folder $2, by a link that goes again with the session.
+link_shop() {
+  mkdir -p "$1/drive_c"
+  rm -f "$1/drive_c/Shop"
+  [ ! -e "$1/drive_c/Shop" ] || fail "$1/drive_c/Shop is there and is no link of an earlier run"
+  ln -s "$2" "$1/drive_c/Shop"
+  session_shop="$1/drive_c/Shop"
+}
+
 start_wine() {
   WINEPREFIX=$1
   WINEDEBUG=-all

@@ -8,12 +8,8 @@ set -eu
 program=$1 database=$2 passwords=$3 expected=$4 shots=$5
 . "$(dirname "$0")/gui_session.sh"
 
-for file in "$database" "$passwords" "$expected"; do
-  if [ ! -f "$file" ]; then
-    echo "skipped: $file is not there (the protected databases live beside the repository)"
-    exit 77
-  fi
-done
+need_files "the protected databases live beside the repository" \
+  "$database" "$passwords" "$expected"
 title='Convert Brimvale Database to Quorlen CSV'
 need_tools Xvfb openbox xdotool xwininfo xprop import cmp awk
 mkdir -p "$shots"
@@ -22,9 +18,7 @@ folder="$session_dir/shop"
 mkdir -p "$folder"
 cp "$database" "$folder/$name"
 output="$folder/brimvale.csv"
-# passwords.txt: a file's name, a tab, its password.
-awk -F '\t' -v name="$name" '$1 == name { printf "%s", $2; found = 1 } END { exit !found }' \
-  "$passwords" >"$session_dir/password" || fail "$passwords names no password for $name"
+password_of "$database" "$passwords"
 
 centre() { set -- $(outer_geometry "$1"); echo "$(($1 + $3 / 2)) $(($2 + $4 / 2))"; }
 # centred_on DIALOG WINDOW: the centres at most 2 pixels apart each way.

@@ -10,10 +10,7 @@ set -eu
 program=$1 database=$2 expected_sha=$3 shots=$4
 . "$(dirname "$0")/gui_session.sh"
 
-if [ ! -f "$database" ]; then
-  echo "skipped: $database is not there (the benchmark databases live beside the repository)"
-  exit 77
-fi
+need_files "the benchmark databases live beside the repository" "$database"
 title='Convert Brimvale Database to Quorlen CSV'
 need_tools Xvfb openbox xdotool xwininfo xprop import compare sha256sum cmp
 mkdir -p "$shots"

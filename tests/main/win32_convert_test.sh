@@ -17,12 +17,7 @@ mkdir -p "$shots"
 
 folder="$session_dir/Shop"
 if [ -z "$length" ]; then
-  # C:\Shop is the session's folder, by a link that goes again with the session.
-  shop_link="$prefix/drive_c/Shop"
-  mkdir -p "$prefix/drive_c"
-  rm -f "$shop_link"
-  ln -s "$folder" "$shop_link"
-  trap 'status=$?; rm -f "$shop_link"; (exit "$status"); session_end' EXIT
+  link_shop "$prefix" "$folder"
   windows_folder='C:\Shop'
 else
   base="Z:$(printf '%s' "$session_dir" | tr / '\\')\\"

@@ -10,19 +10,13 @@ set -eu
 program=$1 database=$2 passwords=$3 expected=$4 shots=$5 prefix=$6
 . "$(dirname "$0")/gui_session.sh"
 
-for file in "$database" "$passwords" "$expected"; do
-  if [ ! -f "$file" ]; then
-    echo "skipped: $file is not there (the protected databases live beside the repository)"
-    exit 77
-  fi
-done
+need_files "the protected databases live beside the repository" \
+  "$database" "$passwords" "$expected"
 title='Convert Brimvale Database to Quorlen CSV'
 need_tools Xvfb openbox xdotool xwininfo xprop import cmp awk wine wineserver
 mkdir -p "$shots"
 name=$(basename "$database")
-# passwords.txt: a file's name, a tab, its password.
-awk -F '\t' -v name="$name" '$1 == name { printf "%s", $2; found = 1 } END { exit !found }' \
-  "$passwords" >"$session_dir/password" || fail "$passwords names no password for $name"
+password_of "$database" "$passwords"
 
 folder="$session_dir/Shop"
 mkdir -p "$folder"
@@ -33,13 +27,7 @@ ls -l --time-style=full-iso "$folder" >"$session_dir/before"
 
 start_display 1366x768
 start_wine "$prefix"
-# C:\Shop is this test's folder, for as long as the test runs.
-shop="$WINEPREFIX/drive_c/Shop"
-rm -f "$shop"
-[ ! -e "$shop" ] || fail "$shop is there and is no link of an earlier run"
-ln -s "$folder" "$shop"
-# The session's own end, with the test's status: set -e must not end the trap half-way.
-trap 'status=$?; set +e; rm -f "$shop"; (exit "$status"); session_end' EXIT
+link_shop "$WINEPREFIX" "$folder"
 
 wine "$program" >"$session_dir/app.log" 2>&1 &
 session_app=$!

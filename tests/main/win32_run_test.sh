@@ -14,10 +14,7 @@ mode=$1 program=$2 database=$3 shots=$4 prefix=$5 expected_size=${6:-} expected_
 
 title='Convert Brimvale Database to Quorlen CSV'
 need_tools Xvfb openbox xdotool xwininfo xprop import convert identify sha256sum wine wineserver
-if [ ! -f "$database" ]; then
-  echo "skipped: $database is not there (the 200,000-account databases lie in ../shared/bench)"
-  exit 77
-fi
+need_files "the 200,000-account databases lie in ../shared/bench" "$database"
 mkdir -p "$shots"
 
 folder="$session_dir/Shop"
@@ -29,13 +26,7 @@ ls -l --time-style=full-iso "$folder" >"$session_dir/before"
 
 start_display 1366x768
 start_wine "$prefix"
-# C:\Shop is this test's folder, for as long as the test runs.
-shop="$WINEPREFIX/drive_c/Shop"
-rm -f "$shop"
-[ ! -e "$shop" ] || fail "$shop is there and is no link of an earlier run"
-ln -s "$folder" "$shop"
-# The session's own end, with the test's status: set -e must not end the trap half-way.
-trap 'status=$?; set +e; rm -f "$shop"; (exit "$status"); session_end' EXIT
+link_shop "$WINEPREFIX" "$folder"
 
 wine "$program" >"$session_dir/app.log" 2>&1 &
 session_app=$!
