@@ -138,6 +138,13 @@ ends_with_status_0() {
   session_app=""
   [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
 }
+
+# Waits for the program under test to show its window titled $1: its id in $main.
+await_main_window() {
+  poll 30 has_window "$1" || fail "no window titled \"$1\" appeared: $(cat "$session_dir/app.log")"
+  main=$(window_id "$1")
+}
+
 app_ended() { ! kill -0 "$session_app" 2>/dev/null; }
 
 # start_display WIDTHxHEIGHT: Xvfb on a free display number, and openbox on it.

@@ -23,8 +23,7 @@ XDG_RUNTIME_DIR=$session_dir QT_QPA_PLATFORM=xcb "$program" "$folder/$(basename 
   >"$session_dir/app.log" 2>&1 &
 session_app=$!
 
-poll 30 has_window "$title" || fail "no window titled \"$title\" appeared: $(cat "$session_dir/app.log")"
-main=$(window_id "$title")
+await_main_window "$title"
 activate "$main"
 sleep 0.3
 # The path box has the focus at start; two Tabs reach "Convert to CSV".

@@ -34,8 +34,7 @@ start_display 1366x768
 XDG_RUNTIME_DIR=$session_dir QT_QPA_PLATFORM=xcb "$program" "$folder/$name" \
   >"$session_dir/app.log" 2>&1 &
 session_app=$!
-poll 30 has_window "$title" || fail "no window titled \"$title\" appeared: $(cat "$session_dir/app.log")"
-main=$(window_id "$title")
+await_main_window "$title"
 activate "$main"
 
 # Convert: the focus is on the path box; two Tabs reach the button.

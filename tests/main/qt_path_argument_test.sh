@@ -21,8 +21,7 @@ start_display 1366x768
   exec "$program" "shop data/$(basename "$database")") >"$session_dir/app.log" 2>&1 &
 session_app=$!
 
-poll 30 has_window "$title" || fail "no window titled \"$title\" appeared: $(cat "$session_dir/app.log")"
-main=$(window_id "$title")
+await_main_window "$title"
 activate "$main"
 sleep 0.3  # drawn
 import -window "$main" "$shots/window-with-path.png"

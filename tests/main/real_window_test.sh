@@ -27,8 +27,7 @@ placed() {
   [ "$1" -eq "$expect_x" ] && [ "$2" -eq "$expect_y" ] && [ "$3" -eq 700 ] && [ "$4" -ge 200 ]
 }
 
-poll 30 has_window "$title" || fail "no window titled \"$title\" appeared: $(cat "$session_dir/app.log")"
-main=$(window_id "$title")
+await_main_window "$title"
 poll 5 placed || fail "window at $(outer_geometry "$main"), expected $expect_x $expect_y 700 >=200"
 set -- $(outer_geometry "$main")
 echo "window: left $1 top $2 outer size $3x$4 on a $screen screen"

@@ -39,8 +39,7 @@ else
 fi
 session_app=$!
 
-poll 30 has_window "$title" || fail "no window titled \"$title\" appeared: $(cat "$session_dir/app.log")"
-main=$(window_id "$title")
+await_main_window "$title"
 activate "$main"
 
 # The path box has the focus at start: Tab reaches "Browse...".

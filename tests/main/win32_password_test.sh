@@ -34,8 +34,7 @@ session_app=$!
 
 gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 
-poll 30 has_window "$title" || fail "no window titled \"$title\" appeared: $(cat "$session_dir/app.log")"
-main=$(window_id "$title")
+await_main_window "$title"
 activate "$main"
 xdotool key Tab && sleep 0.2 && xdotool key space
 poll 15 has_window 'Select MDB File' || fail "no file dialog after \"Browse...\""

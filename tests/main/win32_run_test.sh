@@ -31,8 +31,7 @@ link_shop "$WINEPREFIX" "$folder"
 wine "$program" >"$session_dir/app.log" 2>&1 &
 session_app=$!
 
-poll 30 has_window "$title" || fail "no window titled \"$title\" appeared: $(cat "$session_dir/app.log")"
-main=$(window_id "$title")
+await_main_window "$title"
 activate "$main"
 
 xdotool key Tab && sleep 0.2 && xdotool key space
