@@ -169,58 +169,6 @@ void appendField(std::string& out, std::string_view field) {
   out += '"';
 }
 
-bool CsvWriter::putPlain(std::string_view field) {
-  // Each piece is stored and looked at in the same step, as every byte of the output passes
-  // here: sixteen bytes at a time where the processor has SSE2, then eight.
-  const std::size_t size = field.size();
-  if (error_ || size + 16 > bufferSize - used_) return false;
-  char* const to = buffer_.get() + used_;
-  std::size_t i = 0;
-#ifdef __SSE2__
-  const __m128i comma = _mm_set1_epi8(',');
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= size; i += 16) {
-    const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data() + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), piece);
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(piece, comma), _mm_cmpeq_epi8(piece, quote)),
-                     _mm_or_si128(_mm_cmpeq_epi8(piece, cr), _mm_cmpeq_epi8(piece, lf)));
-    if (_mm_movemask_epi8(special) != 0) return false;
-  }
-  if (i < size) {
-    // The rest, fewer than sixteen bytes, in one step too; zero bytes fill it, and are no
-    // special bytes.
-    const std::size_t rest = size - i;
-    const std::uint64_t low =
-        rest >= 8 ? load64(field.data() + i) : loadPartial(field.data() + i, rest);
-    const std::uint64_t high = rest > 8 ? loadPartial(field.data() + i + 8, rest - 8) : 0;
-    const __m128i piece = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), piece);
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(piece, comma), _mm_cmpeq_epi8(piece, quote)),
-                     _mm_or_si128(_mm_cmpeq_epi8(piece, cr), _mm_cmpeq_epi8(piece, lf)));
-    if (_mm_movemask_epi8(special) != 0) return false;
-    i = size;
-  }
-#endif
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, field.data() + i, 8);
-    std::memcpy(to + i, &word, 8);
-    if (hasSpecialWord(word)) return false;
-  }
-  if (i < size) {
-    const std::uint64_t word = loadPartial(field.data() + i, size - i);  // zero is not special
-    std::memcpy(to + i, &word, 8);
-    if (hasSpecialWord(word)) return false;
-  }
-  if (startsWithWhiteSpace(field) || field == "\\.") return false;
-  used_ += size;
-  return true;
-}
-
 void CsvWriter::putQuoted(std::string_view field) {
   put('"');
   for (std::size_t start = 0; start < field.size();) {
@@ -234,7 +182,6 @@ void CsvWriter::putQuoted(std::string_view field) {
 
 void CsvWriter::putField(std::string_view field, bool first) {
   if (!first) put(',');
-  if (field.empty() || putPlain(field)) return;
   if (fieldNeedsQuotes(field)) {
     putQuoted(field);
   } else {

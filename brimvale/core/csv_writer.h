@@ -65,9 +65,6 @@ class CsvWriter {
   void putSlow(std::string_view bytes);
   // One field in its written form, through put: a comma before it unless it is the first.
   void putField(std::string_view field, bool first);
-  // A field copied into the buffer as it is, if it fits and needs no quotes; false leaves the
-  // buffer as it was.
-  bool putPlain(std::string_view field);
   void putQuoted(std::string_view field);
   std::expected<void, std::string> result() const;
   void writeBuffer();
