@@ -213,12 +213,7 @@ void CodePageText::toUtf8(Bytes stored, std::string& out) const {
 }
 
 void CodePageText::appendUtf8(Bytes stored, std::string& out) const {
-  if (upper_ == nullptr) {
-    std::string text;
-    doubleByteToUtf8(stored, text);
-    out += text;
-    return;
-  }
+  if (upper_ == nullptr) return appendDoubleByte(stored, out);
   const std::size_t at = out.size();
   out.resize_and_overwrite(at + 3 * stored.size(), [&](char* text, std::size_t) {
     char* to = text + at;
@@ -230,11 +225,10 @@ void CodePageText::appendUtf8(Bytes stored, std::string& out) const {
   });
 }
 
-void CodePageText::doubleByteToUtf8(Bytes stored, std::string& out) const {
-  out.clear();
+void CodePageText::appendDoubleByte(Bytes stored, std::string& out) const {
   // ASCII is itself in each of these code pages, and no character of two bytes is all ASCII.
   if (std::all_of(stored.begin(), stored.end(), [](std::uint8_t byte) { return byte < 0x80; })) {
-    out.assign(reinterpret_cast<const char*>(stored.data()), stored.size());
+    out.append(reinterpret_cast<const char*>(stored.data()), stored.size());
     return;
   }
   if (converter_->appendUtf8(stored, out)) return;

@@ -73,7 +73,7 @@ class CodePageText {
   void appendUtf8(Bytes stored, std::string& out) const;
 
  private:
-  void doubleByteToUtf8(Bytes stored, std::string& out) const;
+  void appendDoubleByte(Bytes stored, std::string& out) const;
 
   const std::array<char16_t, 128>* upper_ = nullptr;
   const DoubleByteLayout* layout_ = nullptr;
