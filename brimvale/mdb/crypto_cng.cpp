@@ -9,6 +9,7 @@
 
 #include "brimvale/mdb/crypto.h"
 #include "brimvale/mdb/crypto_library.h"
+#include "brimvale/win32/owners.h"
 
 namespace brimvale::mdb::crypto {
 namespace {
@@ -24,36 +25,12 @@ std::string failure(std::string_view what, NTSTATUS status) {
   return text;
 }
 
-// An algorithm provider, opened once for the process: opening one costs far more than using it.
-class Algorithm {
- public:
-  Algorithm(const wchar_t* name, const wchar_t* chaining) {
-    status_ = BCryptOpenAlgorithmProvider(&handle_, name, nullptr, 0);
-    if (BCRYPT_SUCCESS(status_) && chaining != nullptr) {
-      status_ = BCryptSetProperty(
-          handle_, BCRYPT_CHAINING_MODE, reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(chaining)),
-          static_cast<ULONG>((std::wcslen(chaining) + 1) * sizeof(wchar_t)), 0);
-    }
-  }
-  Algorithm(const Algorithm&) = delete;
-  Algorithm& operator=(const Algorithm&) = delete;
-  ~Algorithm() {
-    if (handle_ != nullptr) BCryptCloseAlgorithmProvider(handle_, 0);
-  }
-
-  BCRYPT_ALG_HANDLE handle() const { return BCRYPT_SUCCESS(status_) ? handle_ : nullptr; }
-  NTSTATUS status() const { return status_; }
-
- private:
-  BCRYPT_ALG_HANDLE handle_ = nullptr;
-  NTSTATUS status_ = 0;
-};
-
-const Algorithm& hashAlgorithm(Hash hash) {
-  static const Algorithm sha1(BCRYPT_SHA1_ALGORITHM, nullptr);
-  static const Algorithm sha256(BCRYPT_SHA256_ALGORITHM, nullptr);
-  static const Algorithm sha384(BCRYPT_SHA384_ALGORITHM, nullptr);
-  static const Algorithm sha512(BCRYPT_SHA512_ALGORITHM, nullptr);
+// Algorithm providers are opened once for the process: opening one costs far more than using it.
+const CngAlgorithm& hashAlgorithm(Hash hash) {
+  static const CngAlgorithm sha1(BCRYPT_SHA1_ALGORITHM, nullptr);
+  static const CngAlgorithm sha256(BCRYPT_SHA256_ALGORITHM, nullptr);
+  static const CngAlgorithm sha384(BCRYPT_SHA384_ALGORITHM, nullptr);
+  static const CngAlgorithm sha512(BCRYPT_SHA512_ALGORITHM, nullptr);
   switch (hash) {
     case Hash::sha1:
       return sha1;
@@ -67,31 +44,11 @@ const Algorithm& hashAlgorithm(Hash hash) {
   return sha512;
 }
 
-const Algorithm& aesAlgorithm(Chaining chaining) {
-  static const Algorithm ecb(BCRYPT_AES_ALGORITHM, BCRYPT_CHAIN_MODE_ECB);
-  static const Algorithm cbc(BCRYPT_AES_ALGORITHM, BCRYPT_CHAIN_MODE_CBC);
+const CngAlgorithm& aesAlgorithm(Chaining chaining) {
+  static const CngAlgorithm ecb(BCRYPT_AES_ALGORITHM, BCRYPT_CHAIN_MODE_ECB);
+  static const CngAlgorithm cbc(BCRYPT_AES_ALGORITHM, BCRYPT_CHAIN_MODE_CBC);
   return chaining == Chaining::cbc ? cbc : ecb;
 }
-
-struct HashHandle {
-  BCRYPT_HASH_HANDLE handle = nullptr;
-  HashHandle() = default;
-  HashHandle(const HashHandle&) = delete;
-  HashHandle& operator=(const HashHandle&) = delete;
-  ~HashHandle() {
-    if (handle != nullptr) BCryptDestroyHash(handle);
-  }
-};
-
-struct KeyHandle {
-  BCRYPT_KEY_HANDLE handle = nullptr;
-  KeyHandle() = default;
-  KeyHandle(const KeyHandle&) = delete;
-  KeyHandle& operator=(const KeyHandle&) = delete;
-  ~KeyHandle() {
-    if (handle != nullptr) BCryptDestroyKey(handle);
-  }
-};
 
 // Hashes `parts` in `hash` into `out`, which leaves a reusable hash object ready for the next.
 NTSTATUS hashInto(BCRYPT_HASH_HANDLE hash, std::initializer_list<Bytes> parts,
@@ -110,7 +67,7 @@ NTSTATUS hashInto(BCRYPT_HASH_HANDLE hash, std::initializer_list<Bytes> parts,
 class CngSpinHash final : public library::SpinHash {
  public:
   explicit CngSpinHash(BCRYPT_ALG_HANDLE algorithm) : algorithm_(algorithm) {
-    reuse_ = BCRYPT_SUCCESS(BCryptCreateHash(algorithm_, &reusable_.handle, nullptr, 0, nullptr, 0,
+    reuse_ = BCRYPT_SUCCESS(BCryptCreateHash(algorithm_, reusable_.out(), nullptr, 0, nullptr, 0,
                                              BCRYPT_HASH_REUSABLE_FLAG));
   }
 
@@ -118,11 +75,11 @@ class CngSpinHash final : public library::SpinHash {
                                         std::span<std::uint8_t> out) override {
     NTSTATUS status = 0;
     if (reuse_) {
-      status = hashInto(reusable_.handle, parts, out);
+      status = hashInto(reusable_.get(), parts, out);
     } else {
-      HashHandle once;
-      status = BCryptCreateHash(algorithm_, &once.handle, nullptr, 0, nullptr, 0, 0);
-      if (BCRYPT_SUCCESS(status)) status = hashInto(once.handle, parts, out);
+      UniqueCngHash once;
+      status = BCryptCreateHash(algorithm_, once.out(), nullptr, 0, nullptr, 0, 0);
+      if (BCRYPT_SUCCESS(status)) status = hashInto(once.get(), parts, out);
     }
     if (!BCRYPT_SUCCESS(status)) return std::unexpected(failure("hash", status));
     return {};
@@ -130,7 +87,7 @@ class CngSpinHash final : public library::SpinHash {
 
  private:
   BCRYPT_ALG_HANDLE algorithm_;
-  HashHandle reusable_;
+  UniqueCngHash reusable_;
   bool reuse_ = false;
 };
 
@@ -138,12 +95,12 @@ class CngSpinHash final : public library::SpinHash {
 
 std::expected<void, std::string> library::aes(bool decrypt, Chaining chaining, Bytes key, Bytes iv,
                                               std::span<std::uint8_t> data) {
-  const Algorithm& algorithm = aesAlgorithm(chaining);
+  const CngAlgorithm& algorithm = aesAlgorithm(chaining);
   if (algorithm.handle() == nullptr)
     return std::unexpected(failure("open AES", algorithm.status()));
-  KeyHandle keyHandle;
+  UniqueCngKey keyHandle;
   NTSTATUS status =
-      BCryptGenerateSymmetricKey(algorithm.handle(), &keyHandle.handle, nullptr, 0,
+      BCryptGenerateSymmetricKey(algorithm.handle(), keyHandle.out(), nullptr, 0,
                                  const_cast<PUCHAR>(key.data()), static_cast<ULONG>(key.size()), 0);
   if (!BCRYPT_SUCCESS(status)) return std::unexpected(failure("make an AES key", status));
   // CNG changes the vector it is given as it goes, so it gets a copy.
@@ -156,10 +113,10 @@ std::expected<void, std::string> library::aes(bool decrypt, Chaining chaining, B
     ULONG written = 0;
     const auto at = data.data() + done;
     const auto size = static_cast<ULONG>(step);
-    status = decrypt ? BCryptDecrypt(keyHandle.handle, at, size, nullptr, vectorData, vectorSize,
-                                     at, size, &written, 0)
-                     : BCryptEncrypt(keyHandle.handle, at, size, nullptr, vectorData, vectorSize,
-                                     at, size, &written, 0);
+    status = decrypt ? BCryptDecrypt(keyHandle.get(), at, size, nullptr, vectorData, vectorSize, at,
+                                     size, &written, 0)
+                     : BCryptEncrypt(keyHandle.get(), at, size, nullptr, vectorData, vectorSize, at,
+                                     size, &written, 0);
     if (!BCRYPT_SUCCESS(status) || written != size) {
       return std::unexpected(failure("run AES", status));
     }
@@ -169,7 +126,7 @@ std::expected<void, std::string> library::aes(bool decrypt, Chaining chaining, B
 }
 
 std::expected<std::unique_ptr<library::SpinHash>, std::string> library::SpinHash::open(Hash hash) {
-  const Algorithm& algorithm = hashAlgorithm(hash);
+  const CngAlgorithm& algorithm = hashAlgorithm(hash);
   if (algorithm.handle() == nullptr) {
     return std::unexpected(failure("open a hash", algorithm.status()));
   }
@@ -181,16 +138,16 @@ std::string_view libraryName() {
 }
 
 std::expected<Digest, std::string> digest(Hash hash, std::initializer_list<Bytes> parts) {
-  const Algorithm& algorithm = hashAlgorithm(hash);
+  const CngAlgorithm& algorithm = hashAlgorithm(hash);
   if (algorithm.handle() == nullptr) {
     return std::unexpected(failure("open a hash", algorithm.status()));
   }
-  HashHandle hashHandle;
+  UniqueCngHash hashHandle;
   NTSTATUS status =
-      BCryptCreateHash(algorithm.handle(), &hashHandle.handle, nullptr, 0, nullptr, 0, 0);
+      BCryptCreateHash(algorithm.handle(), hashHandle.out(), nullptr, 0, nullptr, 0, 0);
   if (!BCRYPT_SUCCESS(status)) return std::unexpected(failure("set up a hash", status));
   Digest result;
-  status = hashInto(hashHandle.handle, parts, result.writable(digestSize(hash)));
+  status = hashInto(hashHandle.get(), parts, result.writable(digestSize(hash)));
   if (!BCRYPT_SUCCESS(status)) return std::unexpected(failure("hash", status));
   return result;
 }
